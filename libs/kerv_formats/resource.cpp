@@ -1,0 +1,93 @@
+#include "kerv_formats/resource.hpp"
+
+#include <cerrno>
+#include <limits>
+
+namespace kerv_formats::resource {
+
+namespace {
+
+constexpr std::uint64_t kU64Max = std::numeric_limits<std::uint64_t>::max();
+
+ErrorKind kind_of_errno(int value) {
+    switch (value) {
+    case ENOENT:
+    case ENOTDIR:
+        return ErrorKind::NotFound;
+    case EACCES:
+    case EPERM:
+        return ErrorKind::PermissionDenied;
+    case EEXIST:
+        return ErrorKind::AlreadyExists;
+    case EINVAL:
+        return ErrorKind::InvalidInput;
+    case EINTR:
+        return ErrorKind::Interrupted;
+    case ENOMEM:
+        return ErrorKind::OutOfMemory;
+    case EISDIR:
+        return ErrorKind::IsADirectory;
+    case ENOSYS:
+    case ENOTSUP:
+        return ErrorKind::Unsupported;
+    default:
+        return ErrorKind::Other;
+    }
+}
+
+// Checks the span [offset, offset + length) against the resource in the order every bounded
+// read uses: overflow first, then truncation.
+std::expected<void, FormatError> check_span(Resource resource, std::uint64_t offset,
+                                            std::uint64_t length) {
+    if (offset > kU64Max - length)
+        return std::unexpected(make_format_error(ErrorKind::InvalidData, "offset overflow"));
+    if (offset + length > resource.size())
+        return std::unexpected(make_format_error(ErrorKind::InvalidData, "resource truncated"));
+    return {};
+}
+
+} // namespace
+
+FormatError make_format_error(ErrorKind kind, std::string_view message) {
+    return FormatError{kind, std::string(message), 0};
+}
+
+FormatError make_format_error_owned(ErrorKind kind, std::string&& message) {
+    return FormatError{kind, std::move(message), 0};
+}
+
+FormatError make_os_error(std::error_code code) {
+    ErrorKind kind = code.category() == std::generic_category() ||
+                             code.category() == std::system_category()
+                         ? kind_of_errno(code.value())
+                         : ErrorKind::Other;
+    return FormatError{kind, code.message(), code.value()};
+}
+
+std::unexpected<FormatError> invalid_data(std::string_view message) {
+    return std::unexpected(make_format_error(ErrorKind::InvalidData, message));
+}
+
+FormatResult<Resource> resource_slice(Resource resource, std::uint64_t offset,
+                                      std::uint64_t length) {
+    if (auto checked = check_span(resource, offset, length); !checked)
+        return std::unexpected(std::move(checked).error());
+    return resource.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(length));
+}
+
+FormatResult<std::uint16_t> read_u16_le_at(Resource resource, std::uint64_t offset) {
+    if (auto checked = check_span(resource, offset, 2); !checked)
+        return std::unexpected(std::move(checked).error());
+    const auto* p = resource.data() + offset;
+    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+
+FormatResult<std::uint32_t> read_u32_le_at(Resource resource, std::uint64_t offset) {
+    if (auto checked = check_span(resource, offset, 4); !checked)
+        return std::unexpected(std::move(checked).error());
+    const auto* p = resource.data() + offset;
+    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+} // namespace kerv_formats::resource
