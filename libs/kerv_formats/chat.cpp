@@ -1,0 +1,152 @@
+#include "kerv_formats/chat.hpp"
+
+#include "kerv_formats/codepage.hpp"
+
+#include <algorithm>
+#include <array>
+
+namespace kerv_formats::chat {
+
+namespace {
+
+using codepage::append_utf8;
+
+// Decodes UTF-8 into characters; each byte of a malformed sequence becomes U+FFFD.
+std::u32string to_chars(std::string_view text) {
+    std::u32string out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto lead = static_cast<std::uint8_t>(text[i]);
+        std::size_t length = lead < 0x80             ? 1
+                             : (lead & 0xE0) == 0xC0 ? 2
+                             : (lead & 0xF0) == 0xE0 ? 3
+                             : (lead & 0xF8) == 0xF0 ? 4
+                                                     : 0;
+        char32_t c = length == 1   ? lead
+                     : length == 2 ? lead & 0x1F
+                     : length == 3 ? lead & 0x0F
+                                   : lead & 0x07;
+        bool ok = length != 0 && i + length <= text.size();
+        for (std::size_t k = 1; ok && k < length; ++k) {
+            const auto next = static_cast<std::uint8_t>(text[i + k]);
+            ok = (next & 0xC0) == 0x80;
+            c = (c << 6) | (next & 0x3F);
+        }
+        static constexpr std::array<char32_t, 5> kMinimum{0, 0, 0x80, 0x800, 0x10000};
+        if (ok && (c < kMinimum[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)))
+            ok = false;
+        out.push_back(ok ? c : U'\uFFFD');
+        i += ok ? length : 1;
+    }
+    return out;
+}
+
+std::string to_utf8(std::u32string_view chars) {
+    std::string out;
+    out.reserve(chars.size());
+    for (char32_t c : chars)
+        append_utf8(out, c);
+    return out;
+}
+
+// The characters with the Unicode White_Space property.
+bool is_white_space(char32_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
+           c == 0x205F || c == 0x3000;
+}
+
+std::u32string_view trim(std::u32string_view s) {
+    while (!s.empty() && is_white_space(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && is_white_space(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
+char32_t ascii_upper(char32_t c) {
+    return c >= U'a' && c <= U'z' ? c - 32 : c;
+}
+
+bool equals_ignoring_ascii_case(std::u32string_view a, std::u32string_view b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(),
+                      [](char32_t x, char32_t y) { return ascii_upper(x) == ascii_upper(y); });
+}
+
+std::optional<ChatReceiver> receiver_of(std::u32string_view prefix) {
+    static constexpr std::pair<std::u32string_view, ChatReceiver> kPrefixes[] = {
+        {U"send to all", ChatReceiver::All},
+        {U"send to friendlies", ChatReceiver::Friendlies},
+        {U"send to enemies", ChatReceiver::Enemies},
+        {U"send to wing", ChatReceiver::Wing},
+        {U"send to target", ChatReceiver::Target},
+    };
+    const std::u32string_view word = trim(prefix);
+    for (const auto& [name, receiver] : kPrefixes) {
+        if (equals_ignoring_ascii_case(word, name))
+            return receiver;
+    }
+    return std::nullopt;
+}
+
+// The upper-cased sound name of a token, when it is one: 1 to 12 bytes ending in ".5K" (at
+// least 4 characters) or ".11K" (at least 5).
+std::optional<std::string> sound_of(std::u32string_view token) {
+    std::u32string upper(token);
+    std::transform(upper.begin(), upper.end(), upper.begin(), ascii_upper);
+    const std::string name = to_utf8(upper);
+    if (name.empty() || name.size() > kMaxChatSoundBytes)
+        return std::nullopt;
+    const std::u32string_view u = upper;
+    if ((u.ends_with(U".5K") && u.size() >= 4) || (u.ends_with(U".11K") && u.size() >= 5))
+        return name;
+    return std::nullopt;
+}
+
+} // namespace
+
+ChatQuickMessage parse_chat_quick_message(std::string_view line) {
+    const std::u32string chars = to_chars(line);
+    std::u32string_view rest = std::u32string_view(chars).substr(0, kMaxChatLineChars);
+
+    ChatQuickMessage message;
+    if (const auto first = rest.find(U'\\'); first != std::u32string_view::npos) {
+        message.receiver = receiver_of(rest.substr(0, first));
+        if (message.receiver)
+            rest.remove_prefix(first + 1);
+    }
+    std::u32string_view text = rest;
+    if (const auto last = rest.rfind(U'\\'); last != std::u32string_view::npos) {
+        message.sound = sound_of(trim(rest.substr(last + 1)));
+        if (message.sound)
+            text = rest.substr(0, last);
+    }
+    message.text = to_utf8(text.substr(0, kMaxChatTextChars));
+    return message;
+}
+
+std::vector<ChatQuickMessage> read_chat_quick_messages(std::span<const std::uint8_t> bytes) {
+    const auto end = std::find(bytes.begin(), bytes.end(), std::uint8_t{0x1A});
+    const std::string text =
+        codepage::decode_code_page_text(bytes.first(static_cast<std::size_t>(end - bytes.begin())));
+
+    std::vector<ChatQuickMessage> messages;
+    std::string_view rest = text;
+    while (messages.size() < kMaxChatQuickMessages) {
+        const auto feed = rest.find('\n');
+        std::string_view line = rest.substr(0, feed);
+        if (line.ends_with('\r'))
+            line.remove_suffix(1);
+        messages.push_back(parse_chat_quick_message(line));
+        if (feed == std::string_view::npos)
+            break;
+        rest.remove_prefix(feed + 1);
+    }
+    while (!messages.empty() && messages.back().text.empty())
+        messages.pop_back();
+    return messages;
+}
+
+} // namespace kerv_formats::chat
