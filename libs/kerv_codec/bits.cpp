@@ -14,17 +14,7 @@ namespace {
 
 constexpr std::uint64_t kU64Max = std::numeric_limits<std::uint64_t>::max();
 
-constexpr std::uint64_t low_mask(std::uint32_t width) {
-    return width >= 64 ? kU64Max : (std::uint64_t{1} << width) - 1;
-}
-
-std::uint64_t load_le64(const std::uint8_t* p) {
-    std::uint64_t v;
-    std::memcpy(&v, p, sizeof v);
-    if constexpr (std::endian::native == std::endian::big)
-        v = std::byteswap(v);
-    return v;
-}
+using detail::low_mask;
 
 // True when `value` lies in -2^(width-1) .. 2^(width-1) - 1; width is 1..64.
 constexpr bool fits_signed(std::int64_t value, std::uint32_t width) {
@@ -134,50 +124,19 @@ std::string_view codec_error_message(CodecError error) {
 
 BitWriter BitWriter::with_capacity(std::size_t capacity) {
     BitWriter writer;
-    writer.bytes_.reserve(capacity);
+    writer.buf_.reserve(capacity + kSlack);
     return writer;
 }
 
 std::vector<std::uint8_t> BitWriter::take_bytes() {
+    buf_.resize(static_cast<std::size_t>((bit_len_ + 7) / 8));
     bit_len_ = 0;
-    return std::exchange(bytes_, {});
+    return std::exchange(buf_, {});
 }
 
-void BitWriter::append(std::uint64_t value, std::uint32_t width) {
-    std::uint32_t left = width;
-    const std::uint32_t used = static_cast<std::uint32_t>(bit_len_ & 7);
-    if (used != 0) {
-        // Fill the partial last byte first; bits past the byte fall off in the narrowing.
-        bytes_.back() |= static_cast<std::uint8_t>(value << used);
-        const std::uint32_t taken = std::min(left, 8 - used);
-        bit_len_ += taken;
-        left -= taken;
-        if (left == 0)
-            return;
-        value >>= taken;
-    }
-    // Byte-aligned from here: whole new bytes, the last one zero-padded above the value.
-    const std::size_t count = (left + 7) / 8;
-    const std::size_t old_size = bytes_.size();
-    bytes_.resize(old_size + count);
-    std::uint8_t* out = bytes_.data() + old_size;
-    for (std::size_t i = 0; i < count; ++i) {
-        out[i] = static_cast<std::uint8_t>(value);
-        value >>= 8;
-    }
-    bit_len_ += left;
-}
-
-void BitWriter::push_bool(bool bit) {
-    append(bit ? 1 : 0, 1);
-}
-
-CodecResult<void> BitWriter::write_bits(std::uint64_t value, std::uint32_t width) {
-    if (width > 64)
-        return std::unexpected(CodecError::InvalidWidth);
-    if (width != 0)
-        append(value & low_mask(width), width);
-    return {};
+void BitWriter::grow(std::size_t size) {
+    // Doubling keeps appends amortised constant; new bytes are zero, as the slack must be.
+    buf_.resize(std::max(size, 2 * buf_.size()));
 }
 
 CodecResult<void> BitWriter::write_signed_bits(std::int64_t value, std::uint32_t width) {
@@ -193,11 +152,13 @@ void BitWriter::write_bytes(std::span<const std::uint8_t> data) {
     if (data.empty())
         return;
     if ((bit_len_ & 7) == 0) {
-        bytes_.insert(bytes_.end(), data.begin(), data.end());
+        const std::size_t index = static_cast<std::size_t>(bit_len_ >> 3);
+        if (buf_.size() < index + data.size() + kSlack)
+            grow(index + data.size() + kSlack);
+        std::memcpy(buf_.data() + index, data.data(), data.size());
         bit_len_ += 8 * static_cast<std::uint64_t>(data.size());
         return;
     }
-    bytes_.reserve(bytes_.size() + data.size());
     for (const std::uint8_t byte : data)
         append(byte, 8);
 }
@@ -258,47 +219,22 @@ BitReader::BitReader(std::span<const std::uint8_t> data)
                       ? kU64Max
                       : 8 * static_cast<std::uint64_t>(data.size())) {}
 
-std::uint64_t BitReader::take(std::uint32_t width) {
+std::uint64_t BitReader::take_near_end(std::uint32_t width) {
     const std::uint8_t* p = data_.data();
-    const std::size_t index = static_cast<std::size_t>(bit_pos_ >> 3);
-    const std::uint32_t shift = static_cast<std::uint32_t>(bit_pos_ & 7);
+    std::uint64_t pos = bit_pos_;
     std::uint64_t result = 0;
-    if (data_.size() - index >= 9) {
-        // One word load covers up to 57 bits past the shift; a ninth byte supplies the rest.
-        result = load_le64(p + index) >> shift;
-        if (shift + width > 64)
-            result |= static_cast<std::uint64_t>(p[index + 8]) << (64 - shift);
-    } else {
-        std::uint64_t pos = bit_pos_;
-        std::uint32_t gathered = 0;
-        while (gathered < width) {
-            const std::uint32_t offset = static_cast<std::uint32_t>(pos & 7);
-            const std::uint32_t m = std::min(width - gathered, 8 - offset);
-            const std::uint64_t chunk =
-                (static_cast<std::uint64_t>(p[pos >> 3]) >> offset) & low_mask(m);
-            result |= chunk << gathered;
-            gathered += m;
-            pos += m;
-        }
+    std::uint32_t gathered = 0;
+    while (gathered < width) {
+        const std::uint32_t offset = static_cast<std::uint32_t>(pos & 7);
+        const std::uint32_t m = std::min(width - gathered, 8 - offset);
+        const std::uint64_t chunk =
+            (static_cast<std::uint64_t>(p[pos >> 3]) >> offset) & low_mask(m);
+        result |= chunk << gathered;
+        gathered += m;
+        pos += m;
     }
-    bit_pos_ += width;
-    return result & low_mask(width);
-}
-
-CodecResult<bool> BitReader::read_bit() {
-    if (remaining_bits() < 1)
-        return std::unexpected(CodecError::UnexpectedEnd);
-    return take(1) != 0;
-}
-
-CodecResult<std::uint64_t> BitReader::read_bits(std::uint32_t width) {
-    if (width > 64)
-        return std::unexpected(CodecError::InvalidWidth);
-    if (width == 0)
-        return std::uint64_t{0};
-    if (remaining_bits() < width)
-        return std::unexpected(CodecError::UnexpectedEnd);
-    return take(width);
+    bit_pos_ = pos;
+    return result;
 }
 
 CodecResult<std::int64_t> BitReader::read_signed_bits(std::uint32_t width) {

@@ -7,13 +7,16 @@
 // least significant bit first, straddling bytes wherever it falls. Every encoding is canonical:
 // the reader accepts only the bit pattern the writer produces for the decoded value.
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <expected>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kerv_codec::bits {
@@ -38,23 +41,62 @@ std::string_view codec_error_message(CodecError error);
 
 template <class T> using CodecResult = std::expected<T, CodecError>;
 
-// Appends fields to an owned, growing byte buffer. The buffer always holds exactly
-// ceil(bit_len / 8) bytes and every bit at or after bit_len is zero, so it can be handed on
-// as it stands at any time.
+namespace detail {
+inline std::uint64_t load_le64(const std::uint8_t* p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    if constexpr (std::endian::native == std::endian::big)
+        v = std::byteswap(v);
+    return v;
+}
+inline void store_le64(std::uint8_t* p, std::uint64_t v) {
+    if constexpr (std::endian::native == std::endian::big)
+        v = std::byteswap(v);
+    std::memcpy(p, &v, sizeof v);
+}
+constexpr std::uint64_t low_mask(std::uint32_t width) {
+    return width >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << width) - 1;
+}
+} // namespace detail
+
+// Appends fields to an owned, growing byte buffer. `bytes()` always holds exactly
+// ceil(bit_len / 8) bytes and every bit at or after bit_len is zero, so the stream can be handed
+// on as it stands at any time.
 class BitWriter {
 public:
     BitWriter() = default;
+    BitWriter(const BitWriter&) = default;
+    BitWriter& operator=(const BitWriter&) = default;
+    BitWriter(BitWriter&& other) noexcept
+        : buf_(std::move(other.buf_)), bit_len_(std::exchange(other.bit_len_, 0)) {
+        other.buf_.clear();
+    }
+    BitWriter& operator=(BitWriter&& other) noexcept {
+        buf_ = std::move(other.buf_);
+        other.buf_.clear();
+        bit_len_ = std::exchange(other.bit_len_, 0);
+        return *this;
+    }
+
     // An empty writer with `capacity` bytes reserved.
     static BitWriter with_capacity(std::size_t capacity);
 
-    const std::vector<std::uint8_t>& bytes() const { return bytes_; }
+    std::span<const std::uint8_t> bytes() const {
+        return {buf_.data(), static_cast<std::size_t>((bit_len_ + 7) / 8)};
+    }
     std::uint64_t bit_len() const { return bit_len_; }
-    // Hands the buffer over and leaves the writer empty.
+    // Hands the stream's bytes over and leaves the writer empty.
     std::vector<std::uint8_t> take_bytes();
 
-    void push_bool(bool bit);
+    void push_bool(bool bit) { append(bit ? 1 : 0, 1); }
     // The low `width` bits of `value`; width 0 appends nothing, over 64 is InvalidWidth.
-    CodecResult<void> write_bits(std::uint64_t value, std::uint32_t width);
+    CodecResult<void> write_bits(std::uint64_t value, std::uint32_t width) {
+        if (width > 64)
+            return std::unexpected(CodecError::InvalidWidth);
+        if (width != 0)
+            append(value & detail::low_mask(width), width);
+        return {};
+    }
     // Two's complement in `width` bits (1..64); a value that does not fit is ValueOutOfRange.
     CodecResult<void> write_signed_bits(std::int64_t value, std::uint32_t width);
     // Each byte as an 8-bit field (a block copy when byte-aligned).
@@ -74,10 +116,26 @@ public:
     CodecResult<void> write_tiered(std::int64_t value, std::span<const std::uint32_t> ladder);
 
 private:
-    // Appends the low `width` bits of `value`; width is 1..64 and `value` has no bits above it.
-    void append(std::uint64_t value, std::uint32_t width);
+    // Zero bytes kept past the stream so that a field is ORed in with whole-word stores.
+    static constexpr std::size_t kSlack = 16;
 
-    std::vector<std::uint8_t> bytes_;
+    // Appends the low `width` bits of `value`; width is 1..64 and `value` has no bits above it.
+    void append(std::uint64_t value, std::uint32_t width) {
+        const std::size_t index = static_cast<std::size_t>(bit_len_ >> 3);
+        const std::uint32_t used = static_cast<std::uint32_t>(bit_len_ & 7);
+        if (buf_.size() < index + kSlack)
+            grow(index + kSlack);
+        std::uint8_t* p = buf_.data() + index;
+        detail::store_le64(p, detail::load_le64(p) | (value << used));
+        if (used + width > 64)
+            p[8] |= static_cast<std::uint8_t>(value >> (64 - used));
+        bit_len_ += width;
+    }
+    // Enlarges the buffer (zero-filled) to at least `size` bytes.
+    void grow(std::size_t size);
+
+    // The stream's bytes followed by zero slack; only the first ceil(bit_len / 8) are the stream.
+    std::vector<std::uint8_t> buf_;
     std::uint64_t bit_len_ = 0;
 };
 
@@ -92,9 +150,21 @@ public:
     std::uint64_t bit_pos() const { return bit_pos_; }
     std::uint64_t remaining_bits() const { return total_bits_ - bit_pos_; }
 
-    CodecResult<bool> read_bit();
+    CodecResult<bool> read_bit() {
+        if (bit_pos_ >= total_bits_)
+            return std::unexpected(CodecError::UnexpectedEnd);
+        return take(1) != 0;
+    }
     // `width` bits (0..64) in the low bits of the result; width 0 gives 0 even at the end.
-    CodecResult<std::uint64_t> read_bits(std::uint32_t width);
+    CodecResult<std::uint64_t> read_bits(std::uint32_t width) {
+        if (width > 64)
+            return std::unexpected(CodecError::InvalidWidth);
+        if (width == 0)
+            return std::uint64_t{0};
+        if (remaining_bits() < width)
+            return std::unexpected(CodecError::UnexpectedEnd);
+        return take(width);
+    }
     // `width` bits (1..64) sign-extended from bit width - 1.
     CodecResult<std::int64_t> read_signed_bits(std::uint32_t width);
     // `count` whole bytes, or nothing (and nothing consumed) when fewer than 8 bits per byte
@@ -112,7 +182,21 @@ public:
 
 private:
     // Reads `width` (1..64) bits that are known to be there.
-    std::uint64_t take(std::uint32_t width);
+    std::uint64_t take(std::uint32_t width) {
+        const std::size_t index = static_cast<std::size_t>(bit_pos_ >> 3);
+        if (data_.size() - index < 9)
+            return take_near_end(width);
+        // One word covers the field unless it reaches into a ninth byte.
+        const std::uint32_t shift = static_cast<std::uint32_t>(bit_pos_ & 7);
+        const std::uint8_t* p = data_.data() + index;
+        std::uint64_t result = detail::load_le64(p) >> shift;
+        if (shift + width > 64)
+            result |= static_cast<std::uint64_t>(p[8]) << (64 - shift);
+        bit_pos_ += width;
+        return result & detail::low_mask(width);
+    }
+    // The same within the last eight bytes, one byte's bits at a time.
+    std::uint64_t take_near_end(std::uint32_t width);
 
     std::span<const std::uint8_t> data_;
     std::uint64_t total_bits_ = 0;

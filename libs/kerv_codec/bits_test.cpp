@@ -42,6 +42,11 @@ struct Lcg {
     }
 };
 
+// The writer's stream as an owned buffer, for comparisons.
+Bytes stream_of(const BitWriter& writer) {
+    return {writer.bytes().begin(), writer.bytes().end()};
+}
+
 // The stream as a string of '0'/'1' in stream order, for checking exact layouts.
 std::string stream_bits(const BitWriter& writer) {
     std::string out;
@@ -63,7 +68,7 @@ Bytes from_bits(const std::string& bits) {
     BitWriter w;
     for (char bit : bits)
         w.push_bool(bit == '1');
-    return w.bytes();
+    return stream_of(w);
 }
 
 void expect_padding_zero(const BitWriter& writer) {
@@ -91,19 +96,19 @@ TEST(BitWriterTest, LayoutIsLeastSignificantBitFirst) {
 
     BitWriter one;
     one.push_bool(true);
-    EXPECT_EQ(one.bytes(), Bytes{0x01});
+    EXPECT_EQ(stream_of(one), Bytes{0x01});
     EXPECT_EQ(one.bit_len(), 1u);
 
     BitWriter w;
     ASSERT_TRUE(w.write_bits(5, 3));
     ASSERT_TRUE(w.write_bits(33, 6));
-    EXPECT_EQ(w.bytes(), (Bytes{0x0D, 0x01}));
+    EXPECT_EQ(stream_of(w), (Bytes{0x0D, 0x01}));
     EXPECT_EQ(w.bit_len(), 9u);
 
     // Only the low bits are taken, and the padding stays zero.
     BitWriter masked;
     ASSERT_TRUE(masked.write_bits(0xFF, 4));
-    EXPECT_EQ(masked.bytes(), Bytes{0x0F});
+    EXPECT_EQ(stream_of(masked), Bytes{0x0F});
     ASSERT_TRUE(masked.write_bits(kU64Max, 0));
     EXPECT_EQ(masked.bit_len(), 4u);
     expect_padding_zero(masked);
@@ -116,18 +121,28 @@ TEST(BitWriterTest, InvalidWidthLeavesWriterUnchanged) {
     EXPECT_EQ(w.write_signed_bits(0, 0).error(), CodecError::InvalidWidth);
     EXPECT_EQ(w.write_signed_bits(0, 65).error(), CodecError::InvalidWidth);
     EXPECT_EQ(w.write_signed_bits(1, 1).error(), CodecError::ValueOutOfRange);
-    EXPECT_EQ(w.bytes(), Bytes{0x05});
+    EXPECT_EQ(stream_of(w), Bytes{0x05});
     EXPECT_EQ(w.bit_len(), 3u);
 }
 
 TEST(BitWriterTest, WithCapacityAndTakeBytes) {
     BitWriter w = BitWriter::with_capacity(64);
-    EXPECT_GE(w.bytes().capacity(), 64u);
     EXPECT_EQ(w.bit_len(), 0u);
     w.write_varint(300);
     EXPECT_EQ(w.take_bytes(), (Bytes{0xAC, 0x02}));
     EXPECT_TRUE(w.bytes().empty());
     EXPECT_EQ(w.bit_len(), 0u);
+
+    // A writer that was taken from or moved from starts again empty.
+    w.push_bool(true);
+    BitWriter moved = std::move(w);
+    EXPECT_EQ(stream_of(moved), Bytes{0x01});
+    EXPECT_EQ(w.bit_len(), 0u);
+    w.write_varint(2);
+    EXPECT_EQ(stream_of(w), Bytes{0x02});
+    moved = std::move(w);
+    EXPECT_EQ(stream_of(moved), Bytes{0x02});
+    EXPECT_TRUE(w.bytes().empty());
 }
 
 TEST(BitStreamTest, MixedWidthsRoundTripAtEveryAlignment) {
@@ -223,7 +238,7 @@ TEST(SignedBitsTest, RangesAndSignExtension) {
 
     BitWriter one;
     ASSERT_TRUE(one.write_signed_bits(-1, 1));
-    EXPECT_EQ(one.bytes(), Bytes{0x01});
+    EXPECT_EQ(stream_of(one), Bytes{0x01});
     EXPECT_EQ(one.bit_len(), 1u);
 }
 
@@ -237,7 +252,7 @@ TEST(BytesTest, AlignedAndUnalignedGiveTheSameStream) {
         ASSERT_TRUE(fields.write_bits(0x55, lead));
         for (std::uint8_t b : payload)
             ASSERT_TRUE(fields.write_bits(b, 8));
-        EXPECT_EQ(block.bytes(), fields.bytes()) << "lead " << lead;
+        EXPECT_EQ(stream_of(block), stream_of(fields)) << "lead " << lead;
         EXPECT_EQ(block.bit_len(), fields.bit_len());
 
         BitReader r(block.bytes());
@@ -278,7 +293,7 @@ TEST(VarintTest, WriterForms) {
     for (const Case& c : cases) {
         BitWriter w;
         w.write_varint(c.value);
-        EXPECT_EQ(w.bytes(), c.bytes) << c.value;
+        EXPECT_EQ(stream_of(w), c.bytes) << c.value;
         EXPECT_EQ(w.bit_len(), 8 * c.bytes.size());
         BitReader r(w.bytes());
         EXPECT_EQ(r.read_varint().value(), c.value);
@@ -337,11 +352,11 @@ TEST(ZigzagTest, MappingAndExtremes) {
 
     BitWriter minus_one;
     minus_one.write_zigzag_varint(-1);
-    EXPECT_EQ(minus_one.bytes(), Bytes{0x01});
+    EXPECT_EQ(stream_of(minus_one), Bytes{0x01});
 
     BitWriter w;
     w.write_zigzag_varint(kI64Min);
-    EXPECT_EQ(w.bytes(), repeat(0xFF, 9, {0x01}));
+    EXPECT_EQ(stream_of(w), repeat(0xFF, 9, {0x01}));
     w.write_zigzag_varint(kI64Max);
     BitReader r(w.bytes());
     EXPECT_EQ(r.read_zigzag_varint().value(), kI64Min);
@@ -368,7 +383,7 @@ TEST(ShortStringTest, LengthLimits) {
 
     BitWriter empty;
     ASSERT_TRUE(empty.write_short_string(""));
-    EXPECT_EQ(empty.bytes(), Bytes{0x00});
+    EXPECT_EQ(stream_of(empty), Bytes{0x00});
 
     BitWriter refused;
     EXPECT_EQ(refused.write_short_string(std::string(256, 'x')).error(), CodecError::StringTooLong);
@@ -599,7 +614,7 @@ TEST(TieredTest, LadderShapes) {
         ASSERT_TRUE(tiered.write_tiered(v, {}));
         BitWriter zigzag;
         zigzag.write_zigzag_varint(v);
-        EXPECT_EQ(tiered.bytes(), zigzag.bytes());
+        EXPECT_EQ(stream_of(tiered), stream_of(zigzag));
         BitReader r(tiered.bytes());
         EXPECT_EQ(r.read_tiered({}).value(), v);
     }
