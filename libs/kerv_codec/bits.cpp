@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <utility>
 
@@ -148,9 +149,22 @@ CodecResult<void> BitWriter::write_signed_bits(std::int64_t value, std::uint32_t
     return {};
 }
 
+bool BitWriter::aliases_buffer(std::span<const std::uint8_t> data) const {
+    const std::uint8_t* begin = buf_.data();
+    const std::uint8_t* end = begin + buf_.size();
+    return !data.empty() && std::less_equal<>{}(begin, data.data()) &&
+           std::less<>{}(data.data(), end);
+}
+
 void BitWriter::write_bytes(std::span<const std::uint8_t> data) {
     if (data.empty())
         return;
+    if (aliases_buffer(data)) {
+        // Growing would move the bytes being copied: copy them out first.
+        const std::vector<std::uint8_t> copy(data.begin(), data.end());
+        write_bytes(copy);
+        return;
+    }
     if ((bit_len_ & 7) == 0) {
         const std::size_t index = static_cast<std::size_t>(bit_len_ >> 3);
         if (buf_.size() < index + data.size() + kSlack)
@@ -181,6 +195,10 @@ CodecResult<void> BitWriter::write_short_string(std::string_view text) {
     const auto* p = reinterpret_cast<const std::uint8_t*>(text.data());
     if (!is_valid_utf8(p, text.size()))
         return std::unexpected(CodecError::InvalidUtf8);
+    if (aliases_buffer({p, text.size()})) {
+        const std::string copy(text);
+        return write_short_string(copy);
+    }
     append(text.size(), 8);
     write_bytes({p, text.size()});
     return {};

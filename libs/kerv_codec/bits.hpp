@@ -133,6 +133,8 @@ private:
     }
     // Enlarges the buffer (zero-filled) to at least `size` bytes.
     void grow(std::size_t size);
+    // True when `data` points into the writer's own buffer (which growing would move).
+    bool aliases_buffer(std::span<const std::uint8_t> data) const;
 
     // The stream's bytes followed by zero slack; only the first ceil(bit_len / 8) are the stream.
     std::vector<std::uint8_t> buf_;

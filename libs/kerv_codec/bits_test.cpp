@@ -263,6 +263,35 @@ TEST(BytesTest, AlignedAndUnalignedGiveTheSameStream) {
     }
 }
 
+TEST(BytesTest, AppendingTheWritersOwnBytes) {
+    // The source lies in the buffer that the append may reallocate.
+    for (unsigned lead : {0u, 3u}) {
+        BitWriter w;
+        BitWriter reference;
+        for (BitWriter* x : {&w, &reference}) {
+            ASSERT_TRUE(x->write_bits(0, lead));
+            x->write_bytes(std::vector<std::uint8_t>(40, 0xA5));
+        }
+        for (int round = 0; round < 4; ++round) {
+            w.write_bytes(w.bytes());
+            reference.write_bytes(stream_of(reference));
+        }
+        EXPECT_EQ(stream_of(w), stream_of(reference)) << "lead " << lead;
+        EXPECT_EQ(w.bit_len(), reference.bit_len());
+    }
+
+    BitWriter s;
+    ASSERT_TRUE(s.write_short_string("abcdefghijklmnop"));
+    for (int round = 0; round < 4; ++round) {
+        const auto view = s.bytes().subspan(1, 16);
+        ASSERT_TRUE(
+            s.write_short_string({reinterpret_cast<const char*>(view.data()), view.size()}));
+    }
+    BitReader r(s.bytes());
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(r.read_short_string().value(), "abcdefghijklmnop");
+}
+
 TEST(BytesTest, ShortOrHostileCountsConsumeAndAllocateNothing) {
     const Bytes data{1, 2, 3, 4};
     BitReader r(data);
