@@ -1,0 +1,88 @@
+#pragma once
+// Arithmetic helpers that every library uses in place of the language's defaults where those
+// are undefined or silently different: float-to-integer conversion, clamping, unsigned
+// subtraction and signed 32-bit overflow.
+//
+//   sat_cast<T>(x)          float to integer: truncates toward zero, saturates at T's limits,
+//                           NaN gives 0. Never a direct cast.
+//   checked_clamp(v, lo, hi) clamps, refusing crossed (or NaN) bounds with std::logic_error:
+//                           bounds are the caller's constants, so crossed bounds are a
+//                           programming error. Bounds taken from data must be checked by the
+//                           caller first and reported as that reader's error.
+//   saturating_sub(a, b)    unsigned a - b, 0 when b exceeds a.
+//   wrapping_*_i32          two's-complement wrapping int32 arithmetic, computed on uint32_t.
+
+#include <concepts>
+#include <cstdint>
+#include <limits>
+#include <stdexcept>
+#include <type_traits>
+
+namespace kerv_codec::numeric {
+
+template <class T>
+concept SatCastTarget = std::integral<T> && !std::same_as<std::remove_cv_t<T>, bool>;
+
+template <SatCastTarget T> constexpr T sat_cast(double x) noexcept {
+    using Limits = std::numeric_limits<T>;
+    // Both bounds are exact doubles: the minimum is 0 or -2^digits, and the exclusive upper
+    // bound is 2^digits (one past the maximum).
+    constexpr double lower = static_cast<double>(Limits::min());
+    constexpr double upper_exclusive =
+        2.0 * static_cast<double>(std::uint64_t{1} << (Limits::digits - 1));
+    if (x != x) // NaN
+        return T{0};
+    if (x < lower)
+        return Limits::min();
+    if (x >= upper_exclusive)
+        return Limits::max();
+    // Truncation toward zero now lands inside T's range.
+    return static_cast<T>(x);
+}
+
+template <class T>
+requires std::is_arithmetic_v<T>
+constexpr T checked_clamp(T value, T lo, T hi) {
+    if (!(lo <= hi))
+        throw std::logic_error("checked_clamp: lower bound above upper bound");
+    if (value < lo)
+        return lo;
+    if (hi < value)
+        return hi;
+    return value; // a NaN value stays NaN
+}
+
+template <std::unsigned_integral T> constexpr T saturating_sub(T a, T b) noexcept {
+    return a > b ? static_cast<T>(a - b) : T{0};
+}
+
+constexpr std::int32_t wrapping_add_i32(std::int32_t a, std::int32_t b) noexcept {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+
+constexpr std::int32_t wrapping_sub_i32(std::int32_t a, std::int32_t b) noexcept {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
+}
+
+constexpr std::int32_t wrapping_mul_i32(std::int32_t a, std::int32_t b) noexcept {
+    // The product is formed in 64 bits so that no promotion can overflow a signed type.
+    const std::uint64_t product =
+        std::uint64_t{static_cast<std::uint32_t>(a)} * std::uint64_t{static_cast<std::uint32_t>(b)};
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(product));
+}
+
+constexpr std::int32_t wrapping_neg_i32(std::int32_t a) noexcept {
+    return static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(a));
+}
+
+} // namespace kerv_codec::numeric
+
+namespace kerv_codec {
+using numeric::checked_clamp;
+using numeric::sat_cast;
+using numeric::saturating_sub;
+using numeric::wrapping_add_i32;
+using numeric::wrapping_mul_i32;
+using numeric::wrapping_neg_i32;
+using numeric::wrapping_sub_i32;
+} // namespace kerv_codec
