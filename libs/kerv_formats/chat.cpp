@@ -3,7 +3,7 @@
 #include "kerv_formats/codepage.hpp"
 
 #include <algorithm>
-#include <array>
+#include <utility>
 
 namespace kerv_formats::chat {
 
@@ -11,33 +11,16 @@ namespace {
 
 using codepage::append_utf8;
 
-// Decodes UTF-8 into characters; each byte of a malformed sequence becomes U+FFFD.
+// Decodes UTF-8 into characters; each byte that does not start a well-formed sequence becomes
+// U+FFFD.
 std::u32string to_chars(std::string_view text) {
     std::u32string out;
     out.reserve(text.size());
     std::size_t i = 0;
     while (i < text.size()) {
-        const auto lead = static_cast<std::uint8_t>(text[i]);
-        std::size_t length = lead < 0x80             ? 1
-                             : (lead & 0xE0) == 0xC0 ? 2
-                             : (lead & 0xF0) == 0xE0 ? 3
-                             : (lead & 0xF8) == 0xF0 ? 4
-                                                     : 0;
-        char32_t c = length == 1   ? lead
-                     : length == 2 ? lead & 0x1F
-                     : length == 3 ? lead & 0x0F
-                                   : lead & 0x07;
-        bool ok = length != 0 && i + length <= text.size();
-        for (std::size_t k = 1; ok && k < length; ++k) {
-            const auto next = static_cast<std::uint8_t>(text[i + k]);
-            ok = (next & 0xC0) == 0x80;
-            c = (c << 6) | (next & 0x3F);
-        }
-        static constexpr std::array<char32_t, 5> kMinimum{0, 0, 0x80, 0x800, 0x10000};
-        if (ok && (c < kMinimum[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)))
-            ok = false;
-        out.push_back(ok ? c : U'\uFFFD');
-        i += ok ? length : 1;
+        const auto decoded = codepage::decode_utf8_char(text.substr(i));
+        out.push_back(decoded ? decoded->value : U'\uFFFD');
+        i += decoded ? decoded->length : 1;
     }
     return out;
 }

@@ -183,13 +183,34 @@ char32_t upper_case_in_code_page(char32_t c) {
     return c;
 }
 
-// Decodes one UTF-8 sequence at the start of `text`; returns the character and its length, or
-// nothing for a malformed, overlong or surrogate sequence.
-std::optional<std::pair<char32_t, std::size_t>> next_utf8(std::string_view text) {
+} // namespace
+
+void append_utf8(std::string& out, char32_t c) {
+    const auto put = [&](std::uint32_t v) { out.push_back(static_cast<char>(v)); };
+    if (c < 0x80) {
+        put(c);
+    } else if (c < 0x800) {
+        put(0xC0 | (c >> 6));
+        put(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        put(0xE0 | (c >> 12));
+        put(0x80 | ((c >> 6) & 0x3F));
+        put(0x80 | (c & 0x3F));
+    } else {
+        put(0xF0 | (c >> 18));
+        put(0x80 | ((c >> 12) & 0x3F));
+        put(0x80 | ((c >> 6) & 0x3F));
+        put(0x80 | (c & 0x3F));
+    }
+}
+
+std::optional<Utf8Char> decode_utf8_char(std::string_view text) {
+    if (text.empty())
+        return std::nullopt;
     const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
     const std::uint8_t lead = byte(0);
     if (lead < 0x80)
-        return std::pair{char32_t{lead}, std::size_t{1}};
+        return Utf8Char{lead, 1};
     std::size_t length;
     char32_t c;
     char32_t minimum;
@@ -211,28 +232,7 @@ std::optional<std::pair<char32_t, std::size_t>> next_utf8(std::string_view text)
     }
     if (c < minimum || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
         return std::nullopt;
-    return std::pair{c, length};
-}
-
-} // namespace
-
-void append_utf8(std::string& out, char32_t c) {
-    const auto put = [&](std::uint32_t v) { out.push_back(static_cast<char>(v)); };
-    if (c < 0x80) {
-        put(c);
-    } else if (c < 0x800) {
-        put(0xC0 | (c >> 6));
-        put(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        put(0xE0 | (c >> 12));
-        put(0x80 | ((c >> 6) & 0x3F));
-        put(0x80 | (c & 0x3F));
-    } else {
-        put(0xF0 | (c >> 18));
-        put(0x80 | ((c >> 12) & 0x3F));
-        put(0x80 | ((c >> 6) & 0x3F));
-        put(0x80 | (c & 0x3F));
-    }
+    return Utf8Char{c, length};
 }
 
 std::string decode_code_page_text(std::span<const std::uint8_t> bytes) {
@@ -266,14 +266,14 @@ std::string code_page_upper_case(std::string_view text) {
     out.reserve(text.size());
     std::size_t i = 0;
     while (i < text.size()) {
-        const auto decoded = next_utf8(text.substr(i));
+        const auto decoded = decode_utf8_char(text.substr(i));
         if (!decoded) {
             out.push_back(text[i]);
             ++i;
             continue;
         }
-        append_utf8(out, upper_case_in_code_page(decoded->first));
-        i += decoded->second;
+        append_utf8(out, upper_case_in_code_page(decoded->value));
+        i += decoded->length;
     }
     return out;
 }

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -38,5 +39,13 @@ bool is_code_page_text_char(char32_t c);
 
 // Appends the UTF-8 form of `c` (a Unicode scalar value) to `out`.
 void append_utf8(std::string& out, char32_t c);
+
+struct Utf8Char {
+    char32_t value = 0;
+    std::size_t length = 0; // bytes
+};
+// The character at the start of non-empty UTF-8 text, or nothing when the text does not start
+// with a well-formed sequence (truncated, overlong, a surrogate or above U+10FFFF).
+std::optional<Utf8Char> decode_utf8_char(std::string_view text);
 
 } // namespace kerv_formats::codepage

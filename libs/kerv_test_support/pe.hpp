@@ -69,9 +69,10 @@ public:
     // Zero bytes appended after the last section's data.
     PeBuilder& trailing_bytes(std::size_t count);
 
-    // Adds a section; its raw data is `data`, placed in the file by build(). Returns its index
-    // in the section table (the import and relocation sections, when any, come after all
-    // sections added here).
+    // Adds a section; its raw data is `data`, placed in the file by build(). Without explicit
+    // characteristics, a name beginning "CODE" or ".text" is marked as executable code and any
+    // other as initialised data. Returns its index in the section table (the import and
+    // relocation sections, when any, come after all sections added here).
     std::size_t add_section(std::string_view name, std::span<const std::uint8_t> data,
                             std::uint32_t virtual_address, std::uint32_t virtual_size);
     std::size_t add_section(std::string_view name, std::span<const std::uint8_t> data,
