@@ -54,6 +54,8 @@ constexpr std::array<unsigned, 16> kLengthExtra{0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3,
 
 constexpr std::uint32_t kMaxCopy = 518;
 
+constexpr std::string_view kEsaSignature = "BRELMARK_STUDIO_ARCHIVE_FILE";
+
 } // namespace
 
 DclStreamBuilder::DclStreamBuilder(std::uint8_t dict_code, std::uint8_t literal_mode)

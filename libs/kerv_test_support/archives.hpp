@@ -84,8 +84,6 @@ std::vector<std::uint8_t> lib_dcl_entry_data(std::span<const std::uint8_t> bytes
 
 // ---- Installer containers -------------------------------------------------------------------
 
-inline constexpr std::string_view kEsaSignature = "BRELMARK_STUDIO_ARCHIVE_FILE";
-
 struct EsaFixtureEntry {
     std::string name;
     std::vector<std::uint8_t> bytes;
