@@ -31,10 +31,21 @@ struct FastCode {
     std::uint8_t bits = 0;
 };
 
+// A copy's flag and length code resolved at once: bits counts the flag, extra the bits that
+// follow the code.
+struct LengthCode {
+    std::uint16_t base = 0;
+    std::uint8_t bits = 0;
+    std::uint8_t extra = 0;
+};
+
+// Flag, length code, extra bits, distance code and low distance bits at their longest.
+constexpr unsigned kLongestCopyBits = 1 + 7 + 8 + 8 + 6;
+
 struct Tables {
     DclCodeTable length;
     DclCodeTable distance;
-    std::array<FastCode, 1u << kFastBits> length_fast{};
+    std::array<LengthCode, 1u << kFastBits> length_fast{};
     std::array<FastCode, 1u << kFastBits> distance_fast{};
 };
 
@@ -59,7 +70,12 @@ const Tables& tables() {
         Tables t;
         t.length = build_dcl_code_table(kLengthCompact);
         t.distance = build_dcl_code_table(kDistanceCompact);
-        t.length_fast = build_fast(t.length);
+        const auto length_codes = build_fast(t.length);
+        for (std::size_t i = 0; i < length_codes.size(); ++i) {
+            const FastCode code = length_codes[i];
+            t.length_fast[i] = {kLengthBase[code.symbol], static_cast<std::uint8_t>(code.bits + 1),
+                                kLengthExtra[code.symbol]};
+        }
         t.distance_fast = build_fast(t.distance);
         return t;
     }();
@@ -245,54 +261,54 @@ FormatResult<std::vector<std::uint8_t>> dcl_explode(Resource stream, std::uint64
     const std::uint8_t* in = in_begin + 2;
     std::uint64_t bits = 0;
     unsigned count = 0;
-    const std::uint64_t low_mask = (std::uint64_t{1} << dict_bits) - 1;
 
-    // The bulk of the stream: while 8 whole bytes remain to load, the buffer holds at least
-    // 56 bits after each refill, more than the longest token (30 bits) takes. The last few
-    // bytes are left to the bit-at-a-time decoder, which also owns every end-of-stream case.
+    // The bulk of the stream: while 8 whole bytes remain to load, each refill leaves at least
+    // 56 bits in the buffer, and tokens are decoded from it while it holds the longest form of
+    // the next one (9 bits for a literal, 30 for a copy). The last few bytes are left to the
+    // bit-at-a-time decoder, which also owns every end-of-stream case.
     while (in_end - in >= 8) {
         bits |= load_u64_le(in) << count;
         in += (63 - count) >> 3;
         count |= 56;
 
-        if ((bits & 1) == 0) {
-            if (out == out_end)
-                return exceeds_declared();
-            *out++ = static_cast<std::uint8_t>(bits >> 1);
-            bits >>= 9;
-            count -= 9;
-            continue;
+        for (;;) {
+            if ((bits & 1) == 0) {
+                if (count < 9)
+                    break;
+                if (out == out_end)
+                    return exceeds_declared();
+                *out++ = static_cast<std::uint8_t>(bits >> 1);
+                bits >>= 9;
+                count -= 9;
+                continue;
+            }
+            if (count < kLongestCopyBits)
+                break;
+            const LengthCode lc = t.length_fast[(bits >> 1) & 0xFF];
+            bits >>= lc.bits;
+            const std::uint32_t length =
+                lc.base + static_cast<std::uint32_t>(bits & ((std::uint64_t{1} << lc.extra) - 1));
+            bits >>= lc.extra;
+            count -= lc.bits + lc.extra;
+            if (length == kEndLength) {
+                if (out != out_end)
+                    return size_mismatch();
+                return result;
+            }
+            const FastCode dc = t.distance_fast[bits & 0xFF];
+            bits >>= dc.bits;
+            const unsigned low_bits = length == 2 ? 2 : dict_bits;
+            const std::size_t distance = (static_cast<std::size_t>(dc.symbol) << low_bits) +
+                                         static_cast<std::size_t>(bits & ((1u << low_bits) - 1)) +
+                                         1;
+            bits >>= low_bits;
+            count -= dc.bits + low_bits;
+            if (distance > static_cast<std::size_t>(out - out_begin) ||
+                static_cast<std::size_t>(out_end - out) < length)
+                return outside_output();
+            copy_match(out, out_end, distance, length);
+            out += length;
         }
-        const FastCode lc = t.length_fast[(bits >> 1) & 0xFF];
-        const unsigned extra = kLengthExtra[lc.symbol];
-        bits >>= 1 + lc.bits;
-        const std::uint32_t length =
-            kLengthBase[lc.symbol] +
-            static_cast<std::uint32_t>(bits & ((std::uint64_t{1} << extra) - 1));
-        bits >>= extra;
-        count -= 1 + lc.bits + extra;
-        if (length == kEndLength) {
-            if (out != out_end)
-                return size_mismatch();
-            return result;
-        }
-        const FastCode dc = t.distance_fast[bits & 0xFF];
-        bits >>= dc.bits;
-        std::size_t distance;
-        if (length == 2) {
-            distance = (static_cast<std::size_t>(dc.symbol) << 2) + (bits & 3) + 1;
-            bits >>= 2;
-            count -= dc.bits + 2;
-        } else {
-            distance = (static_cast<std::size_t>(dc.symbol) << dict_bits) + (bits & low_mask) + 1;
-            bits >>= dict_bits;
-            count -= dc.bits + dict_bits;
-        }
-        if (distance > static_cast<std::size_t>(out - out_begin) ||
-            static_cast<std::size_t>(out_end - out) < length)
-            return outside_output();
-        copy_match(out, out_end, distance, length);
-        out += length;
     }
 
     Output rest{out_begin, static_cast<std::uint64_t>(out - out_begin), declared_size};
