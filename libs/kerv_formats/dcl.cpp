@@ -39,8 +39,9 @@ struct LengthCode {
     std::uint8_t extra = 0;
 };
 
-// Flag, length code, extra bits, distance code and low distance bits at their longest.
-constexpr unsigned kLongestCopyBits = 1 + 7 + 8 + 8 + 6;
+// Flag, length code, extra bits, distance code and low distance bits at their longest (each
+// code at most kFastBits, which building the tables checks).
+constexpr unsigned kLongestCopyBits = 1 + kFastBits + 8 + kFastBits + 6;
 
 struct Tables {
     DclCodeTable length;
