@@ -1,0 +1,27 @@
+// DCL explode on arbitrary streams: never fails unsafely, and the bulk decoder agrees with the
+// bit-at-a-time decoder on every input.
+// Input: declared size (3 bytes, at most 256 KiB), limit selector (1 byte), then the stream.
+
+#include "kerv_formats/dcl.hpp"
+
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 4)
+        return 0;
+    const std::uint64_t declared =
+        data[0] | (std::uint64_t{data[1]} << 8) | (std::uint64_t{data[2] & 0x03u} << 16);
+    const std::uint64_t limit = data[3] < 4 ? (declared >= data[3] ? declared - data[3] : 0)
+                                            : std::numeric_limits<std::uint64_t>::max();
+    const kerv_formats::Resource stream(data + 4, size - 4);
+    const auto fast = kerv_formats::dcl::dcl_explode(stream, declared, limit);
+    const auto reference = kerv_formats::dcl::dcl_explode_reference(stream, declared, limit);
+    if (fast.has_value() != reference.has_value())
+        std::abort();
+    if (fast.has_value() ? (*fast != *reference || fast->size() != declared)
+                         : fast.error() != reference.error())
+        std::abort();
+    return 0;
+}
