@@ -1,7 +1,11 @@
 #include "kerv_formats/aircraft.hpp"
 
 #include "kerv_codec/try.hpp"
+#include "kerv_formats/aircraft_stations.hpp"
+#include "kerv_formats/record_schemas.hpp"
 
+#include <cmath>
+#include <limits>
 #include <stdexcept>
 
 namespace kerv_formats::aircraft {
@@ -220,6 +224,195 @@ bool is_internal_gun_round(AircraftId id, std::string_view resource_name) {
 
 std::int32_t expected_pt_type_size(AircraftId id) {
     return row_of(id).type_size;
+}
+
+FormatResult<std::optional<std::string>>
+brf_resource_reference(const brf::BrfDocument& document, const brf::BrfStatement& statement) {
+    if (statement.keyword != "ptr")
+        return std::optional<std::string>();
+    KERV_TRY(const std::vector<std::string> strings, brf::brf_block(document, statement.operand));
+    if (strings.size() != 1)
+        return invalid_data("expected single resource reference");
+    return std::optional<std::string>(brf::ascii_uppercase(strings[0]));
+}
+
+namespace {
+
+namespace schemas = record_schemas;
+
+constexpr std::size_t kObjectLength = schemas::kObjectSchema.size();
+constexpr std::size_t kCombatLength = schemas::kCombatSchema.size();
+constexpr std::size_t kFlightLength = schemas::kFlightSchema.size();
+constexpr std::size_t kPtLength = kObjectLength + kCombatLength + kFlightLength;
+static_assert(kPtLength == 219);
+constexpr std::size_t kHardpointLength = schemas::kHardpointSchema.size();
+constexpr std::size_t kEnvelopeRowLength = schemas::kEnvelopeRowSchema.size();
+constexpr std::uint32_t kMaxEnvelopeAltitudeFt = 200000;
+
+FormatResult<Hardpoint> read_hardpoint(const brf::BrfDocument& document,
+                                       std::span<const brf::BrfStatement> statements) {
+    KERV_TRY(const brf::BrfRecord record, brf::brf_record(statements, schemas::kHardpointSchema));
+    Hardpoint hardpoint;
+    KERV_TRY(const std::int32_t location, record.number("name"));
+    hardpoint.location = static_cast<std::uint8_t>(location); // a byte reads 0..255
+    KERV_TRY(hardpoint.flags, record.number("flags"));
+    KERV_TRY(hardpoint.x, record.number("pos.x"));
+    KERV_TRY(hardpoint.y, record.number("pos.y"));
+    KERV_TRY(hardpoint.z, record.number("pos.z"));
+    KERV_TRY(hardpoint.default_type,
+             brf_resource_reference(document, record.at("defaultTypeName")));
+    KERV_TRY(hardpoint.max_items, record.number("maxItems"));
+    KERV_TRY(hardpoint.max_weight, record.number("maxWeight"));
+    return hardpoint;
+}
+
+FormatResult<Envelope> read_envelope_row(std::span<const brf::BrfStatement> statements,
+                                         std::int32_t expected_g) {
+    KERV_TRY_VOID(brf::brf_record(statements, schemas::kEnvelopeRowSchema));
+    KERV_TRY(const std::int32_t g, brf::read_brf_number(statements[0]));
+    KERV_TRY(const std::int32_t count, brf::read_brf_number(statements[1]));
+    if (g != expected_g || count < 3 || count > 20)
+        return invalid_data("invalid envelope row");
+    Envelope envelope;
+    envelope.g = g;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i) {
+        KERV_TRY(const std::int32_t speed, brf::read_brf_number(statements[4 + 2 * i]));
+        KERV_TRY(const std::int32_t altitude, brf::read_brf_number(statements[5 + 2 * i]));
+        if (speed < 0 || static_cast<std::uint32_t>(altitude) > kMaxEnvelopeAltitudeFt)
+            return invalid_data("invalid flight envelope point");
+        envelope.points.push_back({static_cast<double>(speed), static_cast<double>(altitude)});
+    }
+    return envelope;
+}
+
+} // namespace
+
+FormatResult<AircraftRecord> read_pt_aircraft(Resource bytes) {
+    KERV_TRY(const brf::BrfDocument document, brf::parse_brf(bytes));
+    KERV_TRY(const auto statements, brf::brf_statements(document, ""));
+    if (statements.size() != kPtLength)
+        return invalid_data("unsupported aircraft BRF layout");
+
+    AircraftRecord record;
+    KERV_TRY(record.object_fields,
+             brf::brf_record(statements.first(kObjectLength), schemas::kObjectSchema));
+    KERV_TRY(
+        const brf::BrfRecord combat,
+        brf::brf_record(statements.subspan(kObjectLength, kCombatLength), schemas::kCombatSchema));
+    KERV_TRY(
+        record.flight_fields,
+        brf::brf_record(statements.subspan(kObjectLength + kCombatLength), schemas::kFlightSchema));
+    const brf::BrfRecord& object = record.object_fields;
+    const brf::BrfRecord& flight = record.flight_fields;
+
+    KERV_TRY(const std::vector<std::string> names, brf::brf_block(document, "ot_names"));
+    if (names.size() != 3)
+        return invalid_data("invalid aircraft identity");
+    KERV_TRY(record.identity, parse_aircraft_id(names[2]));
+
+    aircraft_stations::apply_reviewed_aircraft_patch(record.identity, record.object_fields,
+                                                     record.flight_fields);
+
+    KERV_TRY(const std::int32_t struct_type, object.number("structType"));
+    KERV_TRY(const std::int32_t type_size, object.number("typeSize"));
+    if (struct_type != 5 || type_size != expected_pt_type_size(record.identity))
+        return invalid_data("unexpected VH aircraft type size for selected identity");
+    if (!brf::ascii_equal_ignoring_case(names[2], aircraft_pt_resource(record.identity)))
+        return invalid_data("aircraft identity must name its PT resource");
+    if (const auto reviewed = reviewed_retail_names(record.identity)) {
+        if (names[0] != reviewed->short_name || names[1] != reviewed->long_name)
+            return invalid_data("unreviewed VH aircraft variant");
+    }
+
+    KERV_TRY(const auto hard_statements, brf::brf_statements(document, "hards"));
+    KERV_TRY(const std::int32_t hard_count, combat.number("numHards"));
+    if (hard_count < 1 || hard_count > 64 ||
+        hard_statements.size() != static_cast<std::size_t>(hard_count) * kHardpointLength)
+        return invalid_data("invalid hardpoint count");
+    for (std::size_t i = 0; i < static_cast<std::size_t>(hard_count); ++i) {
+        KERV_TRY(Hardpoint hardpoint,
+                 read_hardpoint(document,
+                                hard_statements.subspan(i * kHardpointLength, kHardpointLength)));
+        record.hardpoints.push_back(std::move(hardpoint));
+    }
+    aircraft_stations::add_reviewed_stations(record.identity, record.hardpoints);
+
+    KERV_TRY(const std::int32_t env_min, flight.number("envMin"));
+    KERV_TRY(const std::int32_t env_max, flight.number("envMax"));
+    KERV_TRY(const auto env_statements, brf::brf_statements(document, "env"));
+    if (env_min < -20 || env_min > 0 || env_max < 1 || env_max > 30 ||
+        env_statements.size() !=
+            static_cast<std::size_t>(env_max - env_min + 1) * kEnvelopeRowLength)
+        return invalid_data("invalid G envelope range");
+    const auto row_count = static_cast<std::size_t>(env_max - env_min + 1);
+    for (std::size_t r = 0; r < row_count; ++r) {
+        KERV_TRY(Envelope envelope, read_envelope_row(env_statements.subspan(r * kEnvelopeRowLength,
+                                                                             kEnvelopeRowLength),
+                                                      env_min + static_cast<std::int32_t>(r)));
+        record.envelopes.push_back(std::move(envelope));
+    }
+
+    for (const std::string_view field :
+         {"loopSound", "secondSound", "engineOnSound", "engineOffSound"}) {
+        KERV_TRY(const std::optional<std::string> sound,
+                 brf_resource_reference(document, object.at(field)));
+        if (sound.has_value())
+            record.sounds.emplace(std::string(field), *sound);
+    }
+
+    KERV_TRY(const std::int32_t weight, object.number("weight"));
+    KERV_TRY(const std::int32_t internal_fuel, flight.number("internalFuel"));
+    KERV_TRY(const std::int32_t thrust, flight.number("thrust"));
+    KERV_TRY(const std::int32_t max_takeoff_weight, flight.number("maxTakeoffWeight"));
+    if (weight <= 0 || internal_fuel <= 0 || thrust <= 0 || max_takeoff_weight <= 0)
+        return invalid_data("nonpositive aircraft mass/thrust");
+    if (std::int64_t{weight} + std::int64_t{internal_fuel} > std::int64_t{max_takeoff_weight})
+        return invalid_data("aircraft empty plus fuel exceeds MTOW");
+
+    record.name = names[0];
+    KERV_TRY(const std::optional<std::string> shape,
+             brf_resource_reference(document, object.at("shape")));
+    if (!shape.has_value())
+        return invalid_data("missing aircraft shape");
+    record.shape = *shape;
+    return record;
+}
+
+std::optional<std::pair<double, double>> envelope_bounds(std::span<const EnvelopePoint> points,
+                                                         double altitude_ft) {
+    if (points.empty())
+        return std::nullopt;
+    double minimum = std::numeric_limits<double>::infinity();
+    double maximum = -std::numeric_limits<double>::infinity();
+    const auto include = [&](double value) {
+        if (std::isnan(value))
+            return;
+        minimum = std::fmin(minimum, value);
+        maximum = std::fmax(maximum, value);
+    };
+    const double h = altitude_ft;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const EnvelopePoint& p = points[i];
+        const EnvelopePoint& q = points[(i + 1) % points.size()];
+        if (std::fabs(p.altitude_ft - h) < 1e-9)
+            include(p.speed);
+        if ((p.altitude_ft < h && h < q.altitude_ft) || (q.altitude_ft < h && h < p.altitude_ft))
+            include(p.speed +
+                    (h - p.altitude_ft) * (q.speed - p.speed) / (q.altitude_ft - p.altitude_ft));
+    }
+    if (!(minimum <= maximum))
+        return std::nullopt;
+    return std::pair{minimum, maximum};
+}
+
+double brf_field_number(const AircraftRecord& record, std::string_view name) {
+    const brf::BrfStatement* statement = record.flight_fields.find(name);
+    if (statement == nullptr)
+        statement = record.object_fields.find(name);
+    if (statement == nullptr)
+        return 0.0;
+    const auto value = brf::read_brf_number(*statement);
+    return value.has_value() ? static_cast<double>(*value) : 0.0;
 }
 
 } // namespace kerv_formats::aircraft

@@ -95,4 +95,69 @@ bool is_internal_gun_round(AircraftId id, std::string_view resource_name);
 // The typeSize that the identity's retail record must state.
 std::int32_t expected_pt_type_size(AircraftId id);
 
+// A weapon or equipment station of an aircraft.
+struct Hardpoint {
+    std::uint8_t location = 0;
+    std::int32_t flags = 0;
+    // Position in retail units.
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    std::int32_t z = 0;
+    // The upper-cased record the station carries by default.
+    std::optional<std::string> default_type;
+    std::int32_t max_items = 0;
+    std::int32_t max_weight = 0;
+
+    bool operator==(const Hardpoint&) const = default;
+};
+
+struct EnvelopePoint {
+    double speed = 0.0;
+    double altitude_ft = 0.0;
+
+    bool operator==(const EnvelopePoint&) const = default;
+};
+
+// The speed-altitude polygon of one load factor; the last point connects to the first.
+struct Envelope {
+    std::int32_t g = 0;
+    std::vector<EnvelopePoint> points;
+
+    bool operator==(const Envelope&) const = default;
+};
+
+struct AircraftRecord {
+    AircraftId identity = AircraftId::F18;
+    // The record's short name.
+    std::string name;
+    // The upper-cased shape resource.
+    std::string shape;
+    // The record's stations, then those added for some identities.
+    std::vector<Hardpoint> hardpoints;
+    // One per load factor from envMin to envMax.
+    std::vector<Envelope> envelopes;
+    // The flight part and the object part, for reads by field name.
+    brf::BrfRecord flight_fields;
+    brf::BrfRecord object_fields;
+    // Sound field name ("loopSound", "secondSound", "engineOnSound", "engineOffSound") to the
+    // upper-cased resource; empty pointers have no entry.
+    std::map<std::string, std::string> sounds;
+};
+
+FormatResult<AircraftRecord> read_pt_aircraft(Resource bytes);
+
+// The upper-cased resource a pointer statement names; absent when the statement is not a ptr
+// (the dword 0 of an empty pointer).
+FormatResult<std::optional<std::string>> brf_resource_reference(const brf::BrfDocument& document,
+                                                                const brf::BrfStatement& statement);
+
+// The minimum and maximum speed of an envelope polygon at an altitude; absent when the
+// altitude does not meet the polygon.
+std::optional<std::pair<double, double>> envelope_bounds(std::span<const EnvelopePoint> points,
+                                                         double altitude_ft);
+
+// A numeric field of the flight part, else of the object part; 0.0 for a name in neither or a
+// field that does not read as a number. Callers that must tell those apart read the records.
+double brf_field_number(const AircraftRecord& record, std::string_view name);
+
 } // namespace kerv_formats::aircraft

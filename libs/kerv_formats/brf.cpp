@@ -168,6 +168,19 @@ bool is_brf_whitespace(char32_t c) {
            c == 0x205F || c == 0x3000;
 }
 
+std::string ascii_uppercase(std::string_view text) {
+    std::string copy(text);
+    for (char& c : copy) {
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    }
+    return copy;
+}
+
+bool ascii_equal_ignoring_case(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && ascii_uppercase(a) == ascii_uppercase(b);
+}
+
 const BrfStatement* BrfRecord::find(std::string_view name) const {
     const auto it = fields.find(name);
     return it == fields.end() ? nullptr : &it->second;

@@ -81,6 +81,12 @@ FormatResult<std::int32_t> read_brf_number(const BrfStatement& statement);
 // schema expects "ptr" (the empty pointer).
 FormatResult<BrfRecord> brf_record(std::span<const BrfStatement> statements, BrfSchema schema);
 
+// Resource names read from records are used upper-cased: a copy with the ASCII letters
+// upper-cased, every other byte unchanged.
+std::string ascii_uppercase(std::string_view text);
+// Equal texts when ASCII letters are compared without regard to case.
+bool ascii_equal_ignoring_case(std::string_view a, std::string_view b);
+
 // True for the whitespace the language separates and trims with.
 bool is_brf_whitespace(char32_t code_point);
 
