@@ -57,10 +57,10 @@ FormatError make_format_error_owned(ErrorKind kind, std::string&& message) {
 }
 
 FormatError make_os_error(std::error_code code) {
-    ErrorKind kind = code.category() == std::generic_category() ||
-                             code.category() == std::system_category()
-                         ? kind_of_errno(code.value())
-                         : ErrorKind::Other;
+    ErrorKind kind =
+        code.category() == std::generic_category() || code.category() == std::system_category()
+            ? kind_of_errno(code.value())
+            : ErrorKind::Other;
     return FormatError{kind, code.message(), code.value()};
 }
 

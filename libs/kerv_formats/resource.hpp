@@ -39,8 +39,7 @@ struct FormatError {
     bool operator==(const FormatError&) const = default;
 };
 
-template <class T>
-using FormatResult = std::expected<T, FormatError>;
+template <class T> using FormatResult = std::expected<T, FormatError>;
 
 // A read-only byte span of a resource; sub-spans borrow from it.
 using Resource = std::span<const std::uint8_t>;

@@ -56,8 +56,8 @@ TEST(ResourceReads, LittleEndianFieldsAtTheEdges) {
 }
 
 TEST(FormatErrors, MessagesAndOsErrors) {
-    auto missing = make_format_error_owned(ErrorKind::NotFound, "missing resource " +
-                                                                    std::string("f18.pt"));
+    auto missing =
+        make_format_error_owned(ErrorKind::NotFound, "missing resource " + std::string("f18.pt"));
     EXPECT_EQ(missing.kind, ErrorKind::NotFound);
     EXPECT_EQ(missing.text(), "missing resource f18.pt");
 
