@@ -130,6 +130,7 @@ DialogBuilder::DialogBuilder(std::uint32_t image_base,
                              std::span<const std::string_view> extra_imports)
     : image_base_(image_base), code_(kHeaderBytes, 0) {
     pe_.image_base(image_base);
+    code_index_ = pe_.add_code_section({}, kUiCodeRva);
     pe_.import_section(kImportRva);
     for (std::string_view routine : kRoutines)
         pe_.add_import("DRAW.DLL", routine);
@@ -178,13 +179,15 @@ std::uint32_t DialogBuilder::thunk(std::string_view routine) {
     return code_address() + append(pe_jump_thunk(slot(routine)));
 }
 
-std::uint32_t DialogBuilder::control(std::string_view routine, ControlRecord record) {
+std::uint32_t DialogBuilder::control(std::string_view routine, ControlRecord record,
+                                     bool relocated) {
     auto found = thunks_.find(routine);
     if (found == thunks_.end())
         found = thunks_.emplace(std::string(routine), thunk(routine)).first;
     record.u32(0, found->second);
     const std::uint32_t at = append(record.bytes);
-    relocate(at);
+    if (relocated)
+        relocate(at);
     return at;
 }
 
@@ -210,8 +213,31 @@ std::vector<std::uint8_t> DialogBuilder::build() const {
     const std::vector<std::uint8_t> bytes = code();
     if (kUiCodeRva + bytes.size() > kImportRva)
         throw std::logic_error("dialog CODE runs into the import section");
-    pe.add_code_section(bytes, kUiCodeRva);
+    pe.section(code_index_).data = bytes;
+    pe.section(code_index_).virtual_size = static_cast<std::uint32_t>(bytes.size());
     return pe.build();
+}
+
+std::optional<std::uint32_t> pe_section_raw_offset(std::span<const std::uint8_t> image,
+                                                   std::string_view name) {
+    const auto u16 = [&](std::size_t at) {
+        return static_cast<std::uint16_t>(image[at] | (image[at + 1] << 8));
+    };
+    const auto u32 = [&](std::size_t at) {
+        return static_cast<std::uint32_t>(u16(at)) |
+               (static_cast<std::uint32_t>(u16(at + 2)) << 16);
+    };
+    const std::size_t h = u32(60);
+    const std::size_t table = h + 24 + u16(h + 20);
+    for (std::size_t i = 0; i < u16(h + 6); ++i) {
+        const std::size_t header = table + 40 * i;
+        std::string section_name;
+        for (std::size_t c = 0; c < 8 && image[header + c] != 0; ++c)
+            section_name.push_back(static_cast<char>(image[header + c]));
+        if (section_name == name)
+            return u32(header + 20);
+    }
+    return std::nullopt;
 }
 
 std::uint32_t add_chooseac_button(DialogBuilder& dialog, const ChooseacButton& button) {

@@ -88,9 +88,10 @@ struct ControlRecord {
     ControlRecord& u32(std::size_t at, std::uint32_t value);
 };
 
-// A dialog executable: CODE at kUiCodeRva holding a 32-byte header area, then whatever is
-// appended (records, strings, thunks), imports of the seven drawing routines from "DRAW.DLL"
-// (and any extra imports) in a section at 0x8000, and a relocation for every control record.
+// A dialog executable: CODE at kUiCodeRva (the first section) holding a 32-byte header area,
+// then whatever is appended (records, strings, thunks), imports of the seven drawing routines
+// from "DRAW.DLL" (and any extra imports) in ".idata" at 0x8000, and ".reloc" with a
+// relocation for every control record.
 class DialogBuilder {
 public:
     static constexpr std::array<std::string_view, 7> kRoutines{
@@ -123,8 +124,9 @@ public:
     // Appends an indirect jump through the import slot of `routine`; returns its address.
     std::uint32_t thunk(std::string_view routine);
     // Appends a record whose first u32 is the address of a thunk of `routine` (one thunk per
-    // routine, made on first use) and adds a relocation at it; returns its CODE offset.
-    std::uint32_t control(std::string_view routine, ControlRecord record);
+    // routine, made on first use) and, unless `relocated` is false, adds a relocation at it;
+    // returns its CODE offset.
+    std::uint32_t control(std::string_view routine, ControlRecord record, bool relocated = true);
     // A relocation of the 32-bit value at this CODE offset.
     DialogBuilder& relocate(std::uint32_t code_offset);
     // Overwrites a u32 of CODE.
@@ -136,10 +138,15 @@ public:
 private:
     std::uint32_t image_base_;
     PeBuilder pe_;
+    std::size_t code_index_ = 0;
     std::vector<std::uint8_t> code_;
     std::optional<std::size_t> code_size_;
     std::map<std::string, std::uint32_t, std::less<>> thunks_;
 };
+
+// The file offset of the raw data of the first section named `name` in a built image.
+std::optional<std::uint32_t> pe_section_raw_offset(std::span<const std::uint8_t> image,
+                                                   std::string_view name);
 
 // One action button of the aircraft-choice dialog: x at the caption pointer - 16, y at - 14,
 // width at - 2, all relative to the dialog origin at CODE offset 4 and 6.
