@@ -252,6 +252,37 @@ TEST(Dialog, RelocationBlocks) {
     }
 }
 
+TEST(Dialog, RelocationsAreReadFromTheFileBackedPartOnly) {
+    struct Case {
+        const char* what;
+        std::uint32_t block_size;
+        std::size_t raw_bytes;
+        std::uint32_t virtual_size;
+        const char* message; // nullptr: one control
+    };
+    const std::vector<Case> cases = {
+        {"bytes past the virtual size are ignored", 12, 20, 12, nullptr},
+        {"virtual size past the raw data", 12, 12, 64, nullptr},
+        {"block running into the virtual-only part", 16, 12, 16, "invalid dialog relocation block"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DialogBuilder b;
+        const std::uint32_t rva = kUiCodeRva + b.control("_DrawCheck", at(1, 2), false);
+        const auto entry = static_cast<std::uint16_t>(0x3000 | (rva & 0xFFF));
+        Bytes data = block(rva & ~0xFFFu, c.block_size, {entry, 0, 0, 0});
+        data.resize(c.raw_bytes, 0xAB);
+        b.pe().add_section(".reloc", data, 0xA000, c.virtual_size);
+        auto dialog = read_dialog(b.build());
+        if (c.message) {
+            expect_invalid(dialog, c.message);
+        } else {
+            ASSERT_TRUE(dialog.has_value()) << dialog.error().text();
+            EXPECT_EQ(dialog->controls.size(), 1u);
+        }
+    }
+}
+
 TEST(Dialog, BlockStructureIsCheckedBeforeAnyPointerIsFollowed) {
     // The first block's site is in no section; the second block holds an unsupported entry.
     DialogBuilder b;
