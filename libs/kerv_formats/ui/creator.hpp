@@ -57,12 +57,16 @@ struct CreatorTables {
 
 // The number of texts each list of a cache must hold: the option lists in slot order, then the
 // extra lists.
+// clang-format off
 inline constexpr std::array<std::uint16_t, kOptionListCount + kExtraListCount>
     creator_field_contract = {
-        0, 0, 0, 60, 6, 4, 0, 6, 4,  0, 6, 4, 0, 16, 4, 7, 3, 6, 2, 2, 60, 6, 4, 0, 6, //
-        4, 0, 6, 4,  0, 0, 4, 4,                                                       //
-        9, 7, 8, 7,  8, 6, 9, 8, 10, 7, 7, 7, 7, 7,  9, 8,                             //
+        // option_lists 0 to 15, 16 to 32
+        0, 0, 0, 60, 6, 4, 0, 6, 4, 0, 6, 4, 0, 16, 4, 7,
+        3, 6, 2, 2, 60, 6, 4, 0, 6, 4, 0, 6, 4, 0, 0, 4, 4,
+        // extra_lists 0 to 15
+        9, 7, 8, 7, 8, 6, 9, 8, 10, 7, 7, 7, 7, 7, 9, 8,
 };
+// clang-format on
 
 // Reads the headers and section table of an i386 executable.
 FormatResult<RetailImage> parse_retail_image(Resource executable);
