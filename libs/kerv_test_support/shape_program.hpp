@@ -34,10 +34,10 @@ struct ShapePolygonRecord {
     std::uint8_t flags_b = 0;
     std::uint8_t colour = 0;
     std::array<std::int16_t, 3> normal{};
-    std::vector<std::uint16_t> slots;
-    std::vector<std::array<std::uint16_t, 2>> uvs;
+    std::vector<std::uint16_t> slots{};
+    std::vector<std::array<std::uint16_t, 2>> uvs{};
     // Written instead of the number of slots.
-    std::optional<std::uint8_t> count;
+    std::optional<std::uint8_t> count{};
 };
 
 // One 16-bit compare-and-jump of a state guard routine.
