@@ -57,6 +57,7 @@ void ShapeProgram::patch(std::size_t offset, std::initializer_list<std::uint8_t>
     if (offset + data.size() > code_.size())
         throw std::logic_error("shape program patch past the end");
     std::copy(data.begin(), data.end(), code_.begin() + static_cast<std::ptrdiff_t>(offset));
+    patches_.emplace_back(offset, std::vector<std::uint8_t>(data));
 }
 
 ShapeProgram& ShapeProgram::header(std::int16_t scale_exponent) {
@@ -395,6 +396,8 @@ std::vector<std::uint8_t> ShapeProgram::code() const {
         for (std::size_t i = 0; i < width; ++i)
             out[ref.at + i] = static_cast<std::uint8_t>(bits >> (8 * i));
     }
+    for (const auto& [offset, data] : patches_)
+        std::copy(data.begin(), data.end(), out.begin() + static_cast<std::ptrdiff_t>(offset));
     return out;
 }
 

@@ -15,6 +15,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kerv_test_support {
@@ -139,7 +140,7 @@ public:
     std::uint64_t code_base() const { return base_; }
     // Code offset of a label (after build).
     std::size_t offset_of(std::string_view label) const;
-    // Overwrite bytes already written.
+    // Overwrite bytes already written; a patch wins over a resolved label reference.
     void patch(std::size_t offset, std::initializer_list<std::uint8_t> data);
 
     // The CODE bytes with every label reference resolved; throws std::logic_error for a label
@@ -163,6 +164,7 @@ private:
     std::vector<std::uint8_t> code_;
     std::map<std::string, std::size_t, std::less<>> labels_;
     std::vector<Reference> references_;
+    std::vector<std::pair<std::size_t, std::vector<std::uint8_t>>> patches_;
 };
 
 // A data module whose CODE section holds exactly `code`, loaded at kShapeCodeBase.
