@@ -91,7 +91,8 @@ FormatResult<std::uint64_t> search_trampoline(Resource code, std::uint64_t code_
 bool bytes_at(Resource code, std::uint64_t at, std::initializer_list<std::uint8_t> pattern) {
     if (at > code.size() || code.size() - at < pattern.size())
         return false;
-    return std::equal(pattern.begin(), pattern.end(), code.begin() + static_cast<std::ptrdiff_t>(at));
+    return std::equal(pattern.begin(), pattern.end(),
+                      code.begin() + static_cast<std::ptrdiff_t>(at));
 }
 
 std::uint64_t fnv1a_64_step(std::uint64_t hash, std::uint8_t byte) {
@@ -202,12 +203,14 @@ private:
             h = (h ^ v) * 0xBF58476D1CE4E5B9ull;
         h = (h ^ key.angle) * 0x94D049BB133111EBull;
         h = (h ^ key.mode) * 0x9E3779B97F4A7C15ull;
-        return static_cast<std::size_t>(h ^ (h >> 31));
+        h ^= h >> 32;
+        h *= 0xD6E8FEB86659FD93ull;
+        return static_cast<std::size_t>(h ^ (h >> 32));
     }
 
     void grow() {
         std::vector<Slot> old = std::move(slots_);
-        slots_.assign(old.empty() ? 64 : old.size() * 2, Slot{});
+        slots_.assign(old.empty() ? 1024 : old.size() * 4, Slot{});
         count_ = 0;
         for (const Slot& slot : old)
             if (slot.used)
@@ -244,7 +247,9 @@ private:
     std::vector<std::uint8_t> defined_;
 };
 
-std::uint32_t bits(float value) { return std::bit_cast<std::uint32_t>(value); }
+std::uint32_t bits(float value) {
+    return std::bit_cast<std::uint32_t>(value);
+}
 
 // ---------------------------------------------------------------------------------------------
 // The interpreter.
@@ -647,9 +652,8 @@ private:
         const void* zero = std::memchr(code_.data() + from, 0, size_ - from);
         if (zero == nullptr)
             return fail("unterminated source string");
-        position_ = static_cast<std::uint64_t>(static_cast<const std::uint8_t*>(zero) -
-                                               code_.data()) +
-                    1;
+        position_ =
+            static_cast<std::uint64_t>(static_cast<const std::uint8_t*>(zero) - code_.data()) + 1;
         return true;
     }
 
@@ -735,7 +739,9 @@ private:
         const std::uint8_t* field = code_.data() + p + 2;
         const void* zero = std::memchr(field, 0, 14);
         const std::size_t length =
-            zero == nullptr ? 14 : static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - field);
+            zero == nullptr
+                ? 14
+                : static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - field);
         texture_.clear();
         append_lossy_utf8(texture_, field, length);
         for (char& c : texture_)
@@ -780,8 +786,8 @@ private:
         const ShapePoint* centre = slots_.get(centre_word / 8);
         if (centre == nullptr)
             return fail("unresolved shape billboard centre");
-        const EmitKey key{p, {bits((*centre)[0]), bits((*centre)[1]), bits((*centre)[2])},
-                          bits(0.0f), mode_};
+        const EmitKey key{
+            p, {bits((*centre)[0]), bits((*centre)[1]), bits((*centre)[2])}, bits(0.0f), mode_};
         if (emitted_.insert(key)) {
             ShapeBillboard& b = output_.billboards.emplace_back();
             b.texture = texture_;
@@ -907,8 +913,8 @@ private:
             trampoline_resumes_at(code_, base_, p + 17, p + 28) && p + 28 <= size_) {
             const std::uint64_t key = 0xFFFF0000u | u32_unchecked(code_, p + 9);
             output_.consulted_keys.insert(key);
-            return resume_at(resolve_loaded_count_envelope(code_, base_, p + 28,
-                                                           override_value(key)));
+            return resume_at(
+                resolve_loaded_count_envelope(code_, base_, p + 28, override_value(key)));
         }
 
         const std::uint32_t selector =
@@ -1013,9 +1019,8 @@ private:
     // of the resumed 0xC4 record, so that the 16-bit store at +6 lands on its bytes +8 and +9.
     bool writes_resumed_rotation(std::uint64_t p, std::uint64_t resumed) const {
         const std::uint32_t displacement = u32_unchecked(code_, p + 10);
-        return code_[resumed] == 0xC4 &&
-               static_cast<std::uint32_t>(p + 7 + displacement) ==
-                   static_cast<std::uint32_t>(resumed + 2);
+        return code_[resumed] == 0xC4 && static_cast<std::uint32_t>(p + 7 + displacement) ==
+                                             static_cast<std::uint32_t>(resumed + 2);
     }
 
     void set_pending_rotation(std::uint32_t value, std::uint64_t resumed) {
@@ -1258,8 +1263,8 @@ FormatResult<std::array<double, 3>> streamer_anchor(const StreamerDefinition& de
     if (pivot[0] != 0 || pivot[1] != 0 || pivot[2] != 0) {
         const std::int32_t product =
             std::int32_t{sweep} * std::int32_t{static_cast<std::int16_t>(definition.sweep_scale)};
-        const double theta = static_cast<double>(product) * 182.0 / 32767.0 *
-                             6.283185307179586 * (1.0 / 65536.0);
+        const double theta =
+            static_cast<double>(product) * 182.0 / 32767.0 * 6.283185307179586 * (1.0 / 65536.0);
         const double c = std::cos(theta);
         const double s = std::sin(theta);
         const double rx = pivot[0] + x * c + z * s;
@@ -1278,7 +1283,8 @@ FormatResult<std::array<double, 3>> streamer_anchor(const StreamerDefinition& de
 // ---------------------------------------------------------------------------------------------
 // Native code helpers.
 
-std::uint64_t sprite_routine_fingerprint(std::span<const std::uint8_t, kSpriteRoutineBytes> routine) {
+std::uint64_t
+sprite_routine_fingerprint(std::span<const std::uint8_t, kSpriteRoutineBytes> routine) {
     // Relocated absolute addresses of the routine: they differ between shapes and builds.
     const auto relocated = [](std::size_t i) {
         return (i >= 3 && i <= 6) || (i >= 10 && i <= 13) || (i >= 15 && i <= 18) ||
@@ -1446,7 +1452,8 @@ FormatResult<ParkedShape> parked_aircraft_shapes(Resource module) {
     std::optional<Candidate> best;
     for (std::uint64_t key : resting.consulted_keys) {
         ShapeChannels channels;
-        KERV_TRY(ShapeGeometry variant, interpret_shape(module, {{key, 1}}, false, false, channels));
+        KERV_TRY(ShapeGeometry variant,
+                 interpret_shape(module, {{key, 1}}, false, false, channels));
         const auto is_new = [&](const ShapePolygon& polygon) {
             return resting_addresses.count(polygon.address) == 0;
         };

@@ -156,17 +156,18 @@ inline constexpr std::size_t kSpriteRoutineBytes = 219;
 inline constexpr std::optional<std::uint64_t> kSpriteRoutineDigest = std::nullopt;
 
 // 64-bit FNV-1a over the routine bytes with its relocated addresses counted as zero bytes.
-std::uint64_t sprite_routine_fingerprint(std::span<const std::uint8_t, kSpriteRoutineBytes> routine);
+std::uint64_t
+sprite_routine_fingerprint(std::span<const std::uint8_t, kSpriteRoutineBytes> routine);
 
 // Runs the drawing program of a shape module. Scenery mode collects lines, takes 0x48 jumps and
 // names indexed textures; reference mode ignores the overrides where native routines would read
 // the game state, never takes the destroyed branch and resolves bare loaded-count records as
 // fully loaded. Native rotation writes append to `channels`, which keeps what was appended even
 // when the run fails. `sprite_digest` is the sprite routine fingerprint accepted.
-FormatResult<ShapeGeometry> interpret_shape(Resource module, const ShapeOverrides& overrides,
-                                            bool scenery, bool reference, ShapeChannels& channels,
-                                            std::optional<std::uint64_t> sprite_digest =
-                                                kSpriteRoutineDigest);
+FormatResult<ShapeGeometry>
+interpret_shape(Resource module, const ShapeOverrides& overrides, bool scenery, bool reference,
+                ShapeChannels& channels,
+                std::optional<std::uint64_t> sprite_digest = kSpriteRoutineDigest);
 
 // The resume position of the push-push-return trampoline at `position` of `code`.
 FormatResult<std::uint64_t> shape_reentry_offset(Resource code, std::uint64_t code_base,

@@ -25,8 +25,7 @@ using kerv_test_support::ShapeSpriteTables;
 using kerv_test_support::ShapeStateGuard;
 using Bytes = std::vector<std::uint8_t>;
 
-template <class T>
-void expect_invalid(const FormatResult<T>& result, const std::string& message) {
+template <class T> void expect_invalid(const FormatResult<T>& result, const std::string& message) {
     ASSERT_FALSE(result.has_value()) << "expected: " << message;
     EXPECT_EQ(result.error().kind, ErrorKind::InvalidData);
     EXPECT_EQ(result.error().text(), message);
@@ -80,9 +79,7 @@ TEST(ShapeNative, TrampolineErrors) {
     };
     const std::vector<Case> cases{
         {"none within 128 bytes",
-         [](ShapeProgram& p) {
-             p.native().bytes(Bytes(128, 0x90)).trampoline("end");
-         },
+         [](ShapeProgram& p) { p.native().bytes(Bytes(128, 0x90)).trampoline("end"); },
          "unsupported shape native reentry"},
         {"resume below the code base",
          [](ShapeProgram& p) { p.native().trampoline_to_address(kShapeCodeBase - 1); },
@@ -150,14 +147,15 @@ TEST(ShapeNative, LoadedCountEnvelopes) {
         {std::nullopt, -1, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << int(c.threshold.value_or(0)) << " "
-                                        << c.count.value_or(-99));
+        SCOPED_TRACE(testing::Message()
+                     << int(c.threshold.value_or(0)) << " " << c.count.value_or(-99));
         ShapeOverrides overrides;
         if (c.count)
             overrides[loaded_count_key(3)] = *c.count;
         auto outcome = run(loaded_count_program(c.threshold), false, false, overrides);
         ASSERT_TRUE(outcome.geometry.has_value()) << outcome.geometry.error().text();
-        EXPECT_EQ(colours(*outcome.geometry), (c.arm ? std::vector<int>{1, 2} : std::vector<int>{2}));
+        EXPECT_EQ(colours(*outcome.geometry),
+                  (c.arm ? std::vector<int>{1, 2} : std::vector<int>{2}));
         EXPECT_EQ(outcome.geometry->consulted_keys, std::set<std::uint64_t>{loaded_count_key(3)});
     }
 
@@ -217,7 +215,8 @@ TEST(ShapeNative, LoadedCountEnvelopeErrors) {
         // The arm's trampoline resumes on a record other than a call.
         {threshold + 13, static_cast<std::uint8_t>(program.offset_of("not_call")), threshold, 2,
          "loaded-count arm does not reference drawing records"},
-        {threshold + 12 + 15, 0xF1, threshold, 1, "loaded-count skip does not land in an f0 record"},
+        {threshold + 12 + 15, 0xF1, threshold, 1,
+         "loaded-count skip does not land in an f0 record"},
         {threshold + 12, 0x67, threshold, 2, "invalid shape reentry trampoline"},
     };
     for (const Mutation& m : mutations) {
@@ -254,9 +253,9 @@ TEST(ShapeNative, StateGuardsCompareTheStateVariable) {
         bool taken;
     };
     const std::vector<Case> cases{
-        {0x74, 3, 3, true},         {0x74, 3, 4, false},  {0x74, 0, std::nullopt, true},
-        {0x75, 3, 3, false},        {0x75, 3, 65539, true}, {0x7D, -2, -2, true},
-        {0x7D, -2, -3, false},      {0x7D, 5, 70000, true},
+        {0x74, 3, 3, true},    {0x74, 3, 4, false},    {0x74, 0, std::nullopt, true},
+        {0x75, 3, 3, false},   {0x75, 3, 65539, true}, {0x7D, -2, -2, true},
+        {0x7D, -2, -3, false}, {0x7D, 5, 70000, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << int(c.jump) << " " << int(c.value));
@@ -281,8 +280,8 @@ TEST(ShapeNative, TakenGuardsChainAndStayInCode) {
     // Two guards: the first, when taken, lands on the second.
     ShapeProgram chain;
     chain.header();
-    triangle_vertices(chain).state_guards(
-        false, {{0x100, 1, 0x74, 0}, {0x200, 1, 0x74, 11}}, "one");
+    triangle_vertices(chain).state_guards(false, {{0x100, 1, 0x74, 0}, {0x200, 1, 0x74, 11}},
+                                          "one");
     chain.trampoline("two");
     chain.label("one").polygon({.colour = 1, .slots = {0, 1, 2}}).ret();
     chain.label("two").polygon({.colour = 2, .slots = {0, 1, 2}}).ret();
@@ -339,8 +338,7 @@ TEST(ShapeNative, LowMemoryEnvelopeTakesThePathOfAZeroFlag) {
 
 // A native routine that writes the rotation of the 0xC4 record "mount", whose callee places a
 // triangle 100 units along x of the rotated frame.
-template <class Routine>
-ShapeProgram rotation_program(Routine routine) {
+template <class Routine> ShapeProgram rotation_program(Routine routine) {
     ShapeProgram program;
     program.header();
     routine(program);
@@ -352,8 +350,8 @@ ShapeProgram rotation_program(Routine routine) {
 }
 
 TEST(ShapeNative, HardpointAngleRotatesTheResumedCall) {
-    const ShapeProgram program = rotation_program(
-        [](ShapeProgram& p) { p.hardpoint_angle(6, std::nullopt, "mount"); });
+    const ShapeProgram program =
+        rotation_program([](ShapeProgram& p) { p.hardpoint_angle(6, std::nullopt, "mount"); });
     // A quarter turn moves the offset (100, 0, 0) to (about 0, -100, 0).
     auto outcome = run(program, false, false, {{hardpoint_angle_key(6), 16384}});
     ASSERT_TRUE(outcome.geometry.has_value()) << outcome.geometry.error().text();
@@ -431,7 +429,8 @@ TEST(ShapeNative, RotationWritesMustLandOnTheResumedCall) {
     const auto with_offset = [](ShapeProgram& p) { p.hardpoint_angle(1, 5, "mount"); };
     const auto antenna = [](ShapeProgram& p) { p.rotating_antenna(3, "mount"); };
     const std::vector<Case> cases{
-        {"displacement", hardpoint, 10, 0x55, "hardpoint angle does not write the resumed c4 rotation"},
+        {"displacement", hardpoint, 10, 0x55,
+         "hardpoint angle does not write the resumed c4 rotation"},
         {"store", hardpoint, 33, 0x07, "unreviewed hardpoint-angle write"},
         {"store after offset", with_offset, 37, 0x07, "unreviewed hardpoint-angle write"},
         {"resume trampoline", with_offset, 38, 0x67, "invalid shape reentry trampoline"},
@@ -455,12 +454,12 @@ TEST(ShapeNative, RotationWritesMustLandOnTheResumedCall) {
 
     // A hardpoint routine whose trampoline does not resume right after it is not recognised as
     // one and goes on to the generic reentry.
-    ShapeProgram other = rotation_program(
-        [](ShapeProgram& p) { p.hardpoint_angle(1, std::nullopt, "mount"); });
+    ShapeProgram other =
+        rotation_program([](ShapeProgram& p) { p.hardpoint_angle(1, std::nullopt, "mount"); });
     const auto mount = static_cast<std::uint32_t>(kShapeCodeBase + other.offset_of("mount"));
-    other.patch(14 + 20, {static_cast<std::uint8_t>(mount), static_cast<std::uint8_t>(mount >> 8),
-                          static_cast<std::uint8_t>(mount >> 16),
-                          static_cast<std::uint8_t>(mount >> 24)});
+    other.patch(14 + 20,
+                {static_cast<std::uint8_t>(mount), static_cast<std::uint8_t>(mount >> 8),
+                 static_cast<std::uint8_t>(mount >> 16), static_cast<std::uint8_t>(mount >> 24)});
     auto generic = run(other, false, false);
     ASSERT_TRUE(generic.geometry.has_value()) << generic.geometry.error().text();
     EXPECT_TRUE(generic.channels.hardpoint_angles.empty());
@@ -489,8 +488,8 @@ ShapeProgram sprite_program() {
 std::uint64_t sprite_digest(const ShapeProgram& program) {
     const Bytes code = program.code();
     const std::size_t p = program.offset_of("sprite");
-    return sprite_routine_fingerprint(
-        std::span<const std::uint8_t, kSpriteRoutineBytes>(code.data() + p + 2, kSpriteRoutineBytes));
+    return sprite_routine_fingerprint(std::span<const std::uint8_t, kSpriteRoutineBytes>(
+        code.data() + p + 2, kSpriteRoutineBytes));
 }
 
 TEST(ShapeNative, SpriteFrameSelectsSizeAndQuad) {
@@ -513,7 +512,8 @@ TEST(ShapeNative, SpriteFrameSelectsSizeAndQuad) {
         EXPECT_EQ(b.size, static_cast<float>(100 + c.frame));
         EXPECT_EQ(b.height, 40.0f);
         EXPECT_TRUE(b.has_uv);
-        EXPECT_EQ(b.uv, (std::array<ShapeUv, 4>{{{left, v_far}, {left, v_near}, {right, v_near}, {right, v_far}}}));
+        EXPECT_EQ(b.uv, (std::array<ShapeUv, 4>{
+                            {{left, v_far}, {left, v_near}, {right, v_near}, {right, v_far}}}));
         EXPECT_EQ(b.texture, "EXPLODE");
         EXPECT_EQ(b.address, kShapeCodeBase + p + 249);
         EXPECT_EQ(outcome.geometry->consulted_keys, std::set<std::uint64_t>{kSpriteSelectorKey});
@@ -526,8 +526,9 @@ TEST(ShapeNative, SpriteFrameSelectsSizeAndQuad) {
     EXPECT_TRUE(reference.geometry->consulted_keys.empty());
 
     for (std::int32_t selector : {0xB0000, 0xA0006, 0x7FFFFFFF, -1}) {
-        expect_invalid(run(program, false, false, {{kSpriteSelectorKey, selector}}, digest).geometry,
-                       "sprite frame outside its tables");
+        expect_invalid(
+            run(program, false, false, {{kSpriteSelectorKey, selector}}, digest).geometry,
+            "sprite frame outside its tables");
     }
 }
 

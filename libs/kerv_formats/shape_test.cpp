@@ -25,8 +25,7 @@ using kerv_test_support::ShapePolygonRecord;
 using kerv_test_support::ShapeProgram;
 using Bytes = std::vector<std::uint8_t>;
 
-template <class T>
-void expect_invalid(const FormatResult<T>& result, const std::string& message) {
+template <class T> void expect_invalid(const FormatResult<T>& result, const std::string& message) {
     ASSERT_FALSE(result.has_value()) << "expected: " << message;
     EXPECT_EQ(result.error().kind, ErrorKind::InvalidData);
     EXPECT_EQ(result.error().text(), message);
@@ -323,16 +322,17 @@ TEST(ShapeInterpreter, PerVertexColoursFromStateBytesOnlyWithTheirFlags) {
         ShapeProgram program;
         program.header().texture("T").state_byte(1, 0x21).state_byte(1, 0x22).state_byte(7, 1);
         triangle_vertices(program);
-        ShapePolygonRecord record{.flags_a = flags, .flags_b = 0x02, .colour = 3, .slots = {0, 1, 2}};
+        ShapePolygonRecord record{
+            .flags_a = flags, .flags_b = 0x02, .colour = 3, .slots = {0, 1, 2}};
         if ((flags & kPolygonTextured) != 0)
             record.uvs = {{0, 0}, {0, 0}, {0, 0}};
         program.polygon(record).ret();
         auto geometry = run(program, false, false);
         ASSERT_TRUE(geometry.has_value()) << geometry.error().text();
         ASSERT_EQ(geometry->polygons.size(), 1u);
-        const std::vector<std::uint8_t> expected =
-            flags == kPolygonVertexColours ? std::vector<std::uint8_t>{3, 0x22, 3}
-                                           : std::vector<std::uint8_t>{3, 3, 3};
+        const std::vector<std::uint8_t> expected = flags == kPolygonVertexColours
+                                                       ? std::vector<std::uint8_t>{3, 0x22, 3}
+                                                       : std::vector<std::uint8_t>{3, 3, 3};
         EXPECT_EQ(geometry->polygons[0].colours, expected) << int(flags);
     }
 }
@@ -433,9 +433,8 @@ TEST(ShapeInterpreter, TransformedCallRestoresTheFrameAndPlainCallKeepsIt) {
 }
 
 TEST(ShapeInterpreter, TexturedPolygonsNeedATextureName) {
-    const ShapePolygonRecord textured{.flags_a = kPolygonTextured,
-                                      .slots = {0, 1, 2},
-                                      .uvs = {{0, 0}, {1, 0}, {0, 1}}};
+    const ShapePolygonRecord textured{
+        .flags_a = kPolygonTextured, .slots = {0, 1, 2}, .uvs = {{0, 0}, {1, 0}, {0, 1}}};
     ShapeProgram untextured_name;
     untextured_name.header();
     triangle_vertices(untextured_name).polygon(textured).polygon({.slots = {2, 1, 0}}).ret();
@@ -474,8 +473,10 @@ TEST(ShapeInterpreter, TextureNamesAreDecodedAndUpperCased) {
     const std::vector<Case> cases{
         {field({'s', 'k', 'y', '_', '1'}), "SKY_1"},
         {Bytes(14, 'a'), std::string(14, 'A')},
-        {field({'a', 0xC3, 0xA9, 'b'}), "A\xC3\xA9" "B"},
-        {field({'a', 0xFF, 'b', 0xE2, 0x82}), "A\xEF\xBF\xBD" "B\xEF\xBF\xBD"},
+        {field({'a', 0xC3, 0xA9, 'b'}), "A\xC3\xA9"
+                                        "B"},
+        {field({'a', 0xFF, 'b', 0xE2, 0x82}), "A\xEF\xBF\xBD"
+                                              "B\xEF\xBF\xBD"},
     };
     for (const Case& c : cases) {
         ShapeProgram program;
@@ -530,17 +531,17 @@ TEST(ShapeInterpreter, SkippedRecordsHaveTheirSizes) {
     ShapeProgram program;
     program.header();
     const std::vector<std::pair<std::uint8_t, std::size_t>> skipped{
-        {0x46, 2},  {0x4E, 2},  {0xB2, 2},  {0xEE, 2},  {0x05, 4},  {0x14, 4},  {0x18, 4},
-        {0x4A, 4},  {0x4D, 4},  {0xB8, 4},  {0xD0, 4},  {0xDA, 4},  {0xF2, 4},  {0xA6, 6},
-        {0x2E, 8},  {0x50, 8},  {0x68, 8},  {0xC8, 8},  {0x08, 10}, {0x0C, 10}, {0x0E, 10},
-        {0x10, 10}, {0x66, 10}, {0x6C, 10}, {0x76, 10}, {0xE6, 10}, {0x78, 12}, {0x06, 14},
-        {0xCE, 40}};
+        {0x46, 2},  {0x4E, 2},  {0xB2, 2},  {0xEE, 2},  {0x05, 4},  {0x14, 4},
+        {0x18, 4},  {0x4A, 4},  {0x4D, 4},  {0xB8, 4},  {0xD0, 4},  {0xDA, 4},
+        {0xF2, 4},  {0xA6, 6},  {0x2E, 8},  {0x50, 8},  {0x68, 8},  {0xC8, 8},
+        {0x08, 10}, {0x0C, 10}, {0x0E, 10}, {0x10, 10}, {0x66, 10}, {0x6C, 10},
+        {0x76, 10}, {0xE6, 10}, {0x78, 12}, {0x06, 14}, {0xCE, 40}};
     for (auto [opcode, size] : skipped)
         program.skipped(opcode, size);
     for (std::uint8_t sub : {0x08, 0x3A, 0x68, 0x72, 0x96})
         program.primitive(3, sub);
-    program.bytes({0x40, 0, 2, 0, 1, 2, 3, 4});                // 4 + 2n
-    program.bytes({0x44, 0, 0, 0, 0, 0, 1, 0, 9, 9});          // 8 + 2n
+    program.bytes({0x40, 0, 2, 0, 1, 2, 3, 4});       // 4 + 2n
+    program.bytes({0x44, 0, 0, 0, 0, 0, 1, 0, 9, 9}); // 8 + 2n
     program.source_note("drawn by hand").header(3);
     triangle_vertices(program).polygon({.slots = {0, 1, 2}}).ret();
     auto geometry = run(program, false, false);
@@ -660,8 +661,11 @@ TEST(ShapeInterpreter, UnsupportedOpcodeNamesOpcodeAndAddress) {
         std::string message;
     };
     const std::vector<Case> cases{
-        {{0xFF, 0xFE, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, false, "unsupported SH opcode ff at 1a0"},
-        {{0xEB, 0x05, 0xB8, 1, 0, 0, 0, 0x0B, 0xC0, 0x74, 0x11}, false,
+        {{0xFF, 0xFE, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+         false,
+         "unsupported SH opcode ff at 1a0"},
+        {{0xEB, 0x05, 0xB8, 1, 0, 0, 0, 0x0B, 0xC0, 0x74, 0x11},
+         false,
          "unsupported SH opcode eb at 1a0"},
         {{0x01, 0}, true, "unsupported SH opcode 01 at 1a0"},
     };
@@ -683,33 +687,61 @@ TEST(ShapeInterpreter, RecordErrors) {
         std::string message;
     };
     const std::vector<Case> cases{
-        {"call past the end", [](ShapeProgram& p) { p.bytes({0x12, 0, 0x10, 0}); },
+        {"call past the end",
+         [](ShapeProgram& p) {
+             p.bytes({0x12, 0, 0x10, 0});
+         },
          "shape branch out of range"},
-        {"call before the start", [](ShapeProgram& p) { p.bytes({0x12, 0, 0x00, 0x80}); },
+        {"call before the start",
+         [](ShapeProgram& p) {
+             p.bytes({0x12, 0, 0x00, 0x80});
+         },
          "shape branch out of range"},
-        {"scope past the end", [](ShapeProgram& p) { p.bytes({0x38, 0x40, 0}); },
+        {"scope past the end",
+         [](ShapeProgram& p) {
+             p.bytes({0x38, 0x40, 0});
+         },
          "shape branch out of range"},
-        {"scope onto itself", [](ShapeProgram& p) { p.bytes({0x38, 0xFD, 0xFF, 0}); },
+        {"scope onto itself",
+         [](ShapeProgram& p) {
+             p.bytes({0x38, 0xFD, 0xFF, 0});
+         },
          "invalid shape scope"},
         {"transformed call past the end",
-         [](ShapeProgram& p) { p.bytes({0xC4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x7F, 0}); },
+         [](ShapeProgram& p) {
+             p.bytes({0xC4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x7F, 0});
+         },
          "shape branch out of range"},
-        {"unterminated note", [](ShapeProgram& p) { p.bytes({0x42, 0, 'a', 'b'}); },
+        {"unterminated note",
+         [](ShapeProgram& p) {
+             p.bytes({0x42, 0, 'a', 'b'});
+         },
          "unterminated source string"},
         {"primitive sub-code", [](ShapeProgram& p) { p.primitive(1, 0x55); },
          "unsupported shape primitive"},
-        {"billboard slot", [](ShapeProgram& p) { p.billboard(3, 4, 4); }, "invalid shape billboard"},
-        {"billboard size", [](ShapeProgram& p) { p.billboard(0, 0, 4); }, "invalid shape billboard"},
+        {"billboard slot", [](ShapeProgram& p) { p.billboard(3, 4, 4); },
+         "invalid shape billboard"},
+        {"billboard size", [](ShapeProgram& p) { p.billboard(0, 0, 4); },
+         "invalid shape billboard"},
         {"billboard height", [](ShapeProgram& p) { p.billboard(0, 4, 0); },
          "invalid shape billboard"},
         {"billboard centre", [](ShapeProgram& p) { p.billboard(80, 4, 4); },
          "unresolved shape billboard centre"},
-        {"polygon vertex", [](ShapeProgram& p) { p.polygon({.slots = {0, 1, 9}}); },
+        {"polygon vertex",
+         [](ShapeProgram& p) {
+             p.polygon({.slots = {0, 1, 9}});
+         },
          "unresolved shape vertex"},
         {"runs off the end", [](ShapeProgram& p) { p.skipped(0x46, 2); }, "resource truncated"},
-        {"operand cut", [](ShapeProgram& p) { p.bytes({0x7A, 0, 1, 0, 2}); },
+        {"operand cut",
+         [](ShapeProgram& p) {
+             p.bytes({0x7A, 0, 1, 0, 2});
+         },
          "resource truncated"},
-        {"polygon cut", [](ShapeProgram& p) { p.bytes({0xFC, 0, 0, 0, 0, 3, 0, 1}); },
+        {"polygon cut",
+         [](ShapeProgram& p) {
+             p.bytes({0xFC, 0, 0, 0, 0, 3, 0, 1});
+         },
          "resource truncated"},
         {"no geometry", [](ShapeProgram& p) { p.ret(); }, "shape instruction bound or no geometry"},
     };
@@ -728,10 +760,9 @@ TEST(ShapeInterpreter, SceneryLineErrors) {
         std::uint16_t from, to;
         std::string message;
     };
-    for (const Case& c : {Case{1, 8, "unaligned shape line slot"},
-                          Case{0, 9, "unaligned shape line slot"},
-                          Case{800, 9, "missing shape line slot"},
-                          Case{0, 800, "missing shape line slot"}}) {
+    for (const Case& c :
+         {Case{1, 8, "unaligned shape line slot"}, Case{0, 9, "unaligned shape line slot"},
+          Case{800, 9, "missing shape line slot"}, Case{0, 800, "missing shape line slot"}}) {
         ShapeProgram program;
         program.header();
         triangle_vertices(program).line(1, c.from, c.to).polygon({.slots = {0, 1, 2}}).ret();
@@ -752,10 +783,10 @@ ShapeProgram busy_program() {
     triangle_vertices(program).state_byte(0, 5);
     program.uv_set(4, {{{0, 0}, {1, 0}, {1, 1}, {0, 1}}});
     program.label("polygon").polygon({.flags_a = kPolygonTextured | 0x40,
-                     .colour = 6,
-                     .normal = {0, 0, 1},
-                     .slots = {0, 1, 2},
-                     .uvs = {{0, 0}, {1, 0}, {1, 1}}});
+                                      .colour = 6,
+                                      .normal = {0, 0, 1},
+                                      .slots = {0, 1, 2},
+                                      .uvs = {{0, 0}, {1, 0}, {1, 1}}});
     program.ret();
     return program;
 }
@@ -784,12 +815,14 @@ TEST(ShapeInterpreter, TruncatedAndMutatedProgramsFail) {
     };
     const std::vector<Mutation> mutations{
         {1, 0x00, "unsupported SH opcode ff at 11000"},
-        {part, 0x3C, "unsupported SH opcode 3c at " + [&] {
-             char text[16];
-             std::snprintf(text, sizeof text, "%llx",
-                           static_cast<unsigned long long>(kShapeCodeBase + part));
-             return std::string(text);
-         }()},
+        {part, 0x3C,
+         "unsupported SH opcode 3c at " +
+             [&] {
+                 char text[16];
+                 std::snprintf(text, sizeof text, "%llx",
+                               static_cast<unsigned long long>(kShapeCodeBase + part));
+                 return std::string(text);
+             }()},
         {polygon + 17, 2, "invalid polygon count"},
         {polygon + 18, 40, "unresolved shape vertex"},
         {code.size() - 1, 0x46, "resource truncated"},
@@ -807,8 +840,8 @@ TEST(ShapeInterpreter, TruncatedAndMutatedProgramsFail) {
             mutated[at] ^= value;
             for (bool reference : {false, true}) {
                 ShapeChannels channels;
-                auto result = interpret_shape(shape_module(mutated), {{kDestroyedFormKey, 1}},
-                                              true, reference, channels);
+                auto result = interpret_shape(shape_module(mutated), {{kDestroyedFormKey, 1}}, true,
+                                              reference, channels);
                 if (!result)
                     EXPECT_EQ(result.error().kind, ErrorKind::InvalidData);
                 else

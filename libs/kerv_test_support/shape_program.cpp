@@ -66,9 +66,13 @@ ShapeProgram& ShapeProgram::header(std::int16_t scale_exponent) {
     return bytes({0, 0, 0, 0, 0, 0});
 }
 
-ShapeProgram& ShapeProgram::ret() { return bytes({0x00}); }
+ShapeProgram& ShapeProgram::ret() {
+    return bytes({0x00});
+}
 
-ShapeProgram& ShapeProgram::scope_return() { return bytes({0x1E}); }
+ShapeProgram& ShapeProgram::scope_return() {
+    return bytes({0x1E});
+}
 
 ShapeProgram& ShapeProgram::call(std::string_view label) {
     bytes({0x12, 0x00});
@@ -236,9 +240,13 @@ ShapeProgram& ShapeProgram::skipped(std::uint8_t opcode, std::size_t size) {
     return *this;
 }
 
-ShapeProgram& ShapeProgram::native() { return bytes({0xF0, 0x00}); }
+ShapeProgram& ShapeProgram::native() {
+    return bytes({0xF0, 0x00});
+}
 
-ShapeProgram& ShapeProgram::native_jump(std::string_view label) { return native().trampoline(label); }
+ShapeProgram& ShapeProgram::native_jump(std::string_view label) {
+    return native().trampoline(label);
+}
 
 ShapeProgram& ShapeProgram::trampoline(std::string_view resume_label, std::uint32_t routine) {
     bytes({0x68});

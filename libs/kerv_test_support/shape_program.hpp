@@ -62,11 +62,11 @@ public:
 
     // ---- drawing and control records ----
     ShapeProgram& header(std::int16_t scale_exponent = 8);
-    ShapeProgram& ret();                                  // 0x00
-    ShapeProgram& scope_return();                         // 0x1E
-    ShapeProgram& call(std::string_view label);           // 0x12
-    ShapeProgram& scope(std::string_view label);          // 0x38
-    ShapeProgram& scenery_jump(std::string_view label);   // 0x48
+    ShapeProgram& ret();                                    // 0x00
+    ShapeProgram& scope_return();                           // 0x1E
+    ShapeProgram& call(std::string_view label);             // 0x12
+    ShapeProgram& scope(std::string_view label);            // 0x38
+    ShapeProgram& scenery_jump(std::string_view label);     // 0x48
     ShapeProgram& destroyed_branch(std::string_view label); // 0xAC
     // 0xC4 with its operands in record order: dX, dZ, dY.
     ShapeProgram& transformed_call(std::int16_t dx, std::int16_t dz, std::int16_t dy,
@@ -83,9 +83,9 @@ public:
     ShapeProgram& line(std::uint8_t colour, std::uint16_t from_word, std::uint16_t to_word);
     // 0xBC with any sub-code, sized as the interpreter sizes it (8 for unknown sub-codes).
     ShapeProgram& primitive(std::uint8_t colour, std::uint8_t sub_code);
-    ShapeProgram& mode(std::uint16_t value);              // 0xCA
-    ShapeProgram& indexed_texture(std::uint16_t index);   // 0xE0
-    ShapeProgram& texture(std::string_view name);         // 0xE2, name cut or padded to 14
+    ShapeProgram& mode(std::uint16_t value);            // 0xCA
+    ShapeProgram& indexed_texture(std::uint16_t index); // 0xE0
+    ShapeProgram& texture(std::string_view name);       // 0xE2, name cut or padded to 14
     ShapeProgram& texture_field(std::span<const std::uint8_t> field); // 0xE2, raw 14 bytes
     ShapeProgram& uv_set(std::int16_t count,
                          const std::array<std::array<std::uint16_t, 2>, 4>& pairs); // 0xE4
@@ -116,8 +116,8 @@ public:
     // The envelope: with a threshold the arm is taken at count >= threshold, without one at a
     // nonzero count. `arm` must label a 0x12 call record; `skip` is where the skip path resumes.
     // The envelope opens with 0xEB, so placed on its own it is the bare loaded-count record.
-    ShapeProgram& loaded_count_envelope(std::optional<std::uint8_t> threshold,
-                                        std::string_view arm, std::string_view skip);
+    ShapeProgram& loaded_count_envelope(std::optional<std::uint8_t> threshold, std::string_view arm,
+                                        std::string_view skip);
     // Hardpoint-angle routine storing into the 0xC4 record at `resumed_c4`.
     ShapeProgram& hardpoint_angle(std::uint8_t hardpoint, std::optional<std::int16_t> offset,
                                   std::string_view resumed_c4);

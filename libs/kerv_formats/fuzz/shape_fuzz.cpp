@@ -63,11 +63,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         overrides[loaded_count_key(control)] = control >> 5;
         overrides[kAntennaPhaseKey] = control * 977;
     }
+    // The routine of the first native record with room for one is taken as the reviewed sprite
+    // routine, so that the sprite frame path is reached as often as the others.
+    std::optional<std::uint64_t> digest;
+    const std::uint8_t* code = data + 1;
+    const std::size_t code_size = size - 1;
+    for (std::size_t p = 0; (control & 0x40) != 0 && p + 2 + kSpriteRoutineBytes <= code_size;
+         ++p) {
+        if (code[p] == 0xF0) {
+            digest = sprite_routine_fingerprint(std::span<const std::uint8_t, kSpriteRoutineBytes>(
+                code + p + 2, kSpriteRoutineBytes));
+            break;
+        }
+    }
     ShapeChannels channels;
-    // A digest of 0 lets inputs that happen to fingerprint to it reach the sprite path rarely;
-    // the structural refusal is reached either way.
-    (void)interpret_shape(module, overrides, (control & 0x01) != 0, (control & 0x02) != 0,
-                          channels, std::uint64_t{0});
+    (void)interpret_shape(module, overrides, (control & 0x01) != 0, (control & 0x02) != 0, channels,
+                          digest);
     if ((control & 0xE0) == 0xE0)
         (void)has_destroyed_form(module);
     (void)kerv_formats::weather::shape::interpret_weather_shape(module);

@@ -207,11 +207,11 @@ public:
                 if (texture_.empty() || width <= 0 || height <= 0)
                     return invalid_data("invalid weather billboard");
                 KERV_TRY(const Vertex* centre, vertex(p));
-                shape_.primitives.emplace_back(
-                    Billboard{*centre,
-                              {static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height)},
-                              texture_,
-                              uv_});
+                shape_.primitives.emplace_back(Billboard{
+                    *centre,
+                    {static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height)},
+                    texture_,
+                    uv_});
                 size = 8;
                 break;
             }
@@ -248,8 +248,8 @@ private:
         const void* zero = std::memchr(field.data(), 0, field.size());
         if (zero == nullptr)
             return invalid_data("weather texture name unterminated");
-        const std::size_t length = static_cast<std::size_t>(
-            static_cast<const std::uint8_t*>(zero) - field.data());
+        const std::size_t length =
+            static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - field.data());
         const std::string_view name(reinterpret_cast<const char*>(field.data()), length);
         if (name.empty() || !is_safe_texture_name(name))
             return invalid_data("unsafe weather texture name");

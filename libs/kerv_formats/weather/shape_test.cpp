@@ -18,8 +18,7 @@ using kerv_test_support::ByteBuilder;
 using kerv_test_support::shape_module;
 using Bytes = std::vector<std::uint8_t>;
 
-template <class T>
-void expect_invalid(const FormatResult<T>& result, const std::string& message) {
+template <class T> void expect_invalid(const FormatResult<T>& result, const std::string& message) {
     ASSERT_FALSE(result.has_value()) << "expected: " << message;
     EXPECT_EQ(result.error().kind, ErrorKind::InvalidData);
     EXPECT_EQ(result.error().text(), message);
@@ -69,7 +68,10 @@ public:
         return *this;
     }
     Program& billboard(std::uint16_t word, std::int16_t w, std::int16_t h) {
-        b_.u16(0xEA).u16(word).u16(static_cast<std::uint16_t>(w)).u16(static_cast<std::uint16_t>(h));
+        b_.u16(0xEA)
+            .u16(word)
+            .u16(static_cast<std::uint16_t>(w))
+            .u16(static_cast<std::uint16_t>(h));
         return *this;
     }
     Program& marker(std::uint16_t word) {
@@ -111,8 +113,8 @@ TEST(WeatherShape, ReadsPrimitivesInDrawingOrder) {
         Circle{a, 9, 0x1234},
         Circle{b, 1, 0x7F},
         Billboard{b, {30, 20}, "SUN_1.X$~", std::nullopt},
-        Billboard{a, {5, 6}, "SUN_1.X$~",
-                  std::array<WeatherUv, 4>{{{-3, -2}, {-1, 0}, {1, 2}, {3, 4}}}},
+        Billboard{
+            a, {5, 6}, "SUN_1.X$~", std::array<WeatherUv, 4>{{{-3, -2}, {-1, 0}, {1, 2}, {3, 4}}}},
         Billboard{a, {1, 1}, "SUN_1.X$~", std::nullopt},
     };
     EXPECT_EQ(shape->primitives, expected);
@@ -131,7 +133,8 @@ TEST(WeatherShape, VertexLists) {
     ASSERT_TRUE(shape.has_value()) << shape.error().text();
     EXPECT_EQ(std::get<Point>(shape->primitives[0]).center, (Vertex{2, 2, 1}));
 
-    for (auto [n, first] : {std::pair<std::uint16_t, std::uint16_t>{2, 0xFFF8}, {1025, 0}, {1, 4}}) {
+    for (auto [n, first] :
+         {std::pair<std::uint16_t, std::uint16_t>{2, 0xFFF8}, {1025, 0}, {1, 4}}) {
         Program bad;
         bad.vertices(n, first, 0).end();
         expect_invalid(interpret_weather_shape(bad.module()), "weather vertex bounds");
@@ -179,10 +182,10 @@ TEST(WeatherShape, Errors) {
         {"unknown", [](Program& p) { p.word(0xAB12); }, "unsupported weather SH opcode ab12"},
         {"billboard before a texture", [](Program& p) { p.vertex(8, 0, 0, 0).billboard(8, 2, 2); },
          "invalid weather billboard"},
-        {"billboard width",
-         [](Program& p) { p.texture("S").billboard(8, 0, 2); }, "invalid weather billboard"},
-        {"billboard height",
-         [](Program& p) { p.texture("S").billboard(8, 2, -1); }, "invalid weather billboard"},
+        {"billboard width", [](Program& p) { p.texture("S").billboard(8, 0, 2); },
+         "invalid weather billboard"},
+        {"billboard height", [](Program& p) { p.texture("S").billboard(8, 2, -1); },
+         "invalid weather billboard"},
         {"billboard vertex", [](Program& p) { p.texture("S").billboard(8, 2, 2); },
          "unresolved weather vertex"},
         {"circle diameter", [](Program& p) { p.circle(8, 0); }, "invalid weather circle"},
