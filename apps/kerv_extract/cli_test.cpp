@@ -196,7 +196,8 @@ TEST(Cli, SelectionsNotAvailableYetFailClearly) {
     for (const auto& [args, message] :
          std::vector<std::pair<std::vector<std::string>, std::string>>{
              {{"--theater", "all"}, "--theater is not available yet"},
-             {{"--music", "--wav-previews"}, "--wav-previews is not available yet"}}) {
+             {{"--music", "--wav-previews"}, "--wav-previews is not available yet"},
+             {{"--creator"}, "--creator is not available yet"}}) {
         const auto result = media.run(args);
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.err, err_line(message));
@@ -488,6 +489,92 @@ TEST(Cli, EntryLimit) {
     EXPECT_EQ(larger.status, 0) << larger.err;
     EXPECT_EQ(read_file(dir / "out" / "BIG.LIB" / "PACKED.BIN"),
               std::vector<std::uint8_t>(mib + 1, 7));
+}
+
+// The resources an F18 profile needs, all empty, as the profile loader expects them.
+std::vector<ts::LibFixtureEntry> f18_profile_entries() {
+    std::vector<std::string> names = {
+        "F18.PT",       "F18.HUD",      "F18.SH",       "PALETTE.PAL",  "~F18H.PIC",
+        "~F18_P.PIC",   "WIN11.FNT",    "HUD11.FNT",    "FMENUD.MNU",   "F18.PTS",
+        "AIM9M.JT",     "MK82.JT",      "&BOMB.11K",    "CRATER.SH",    "SMOKE.SH",
+        "FIRE.SH",      "EXP.SH",       "DEBRIS.SH",    "CHAFF.SH",     "FLARE.SH",
+        "SPD.SH",       "MPD.SH",       "LPD.SH",       "&EXPL3.5K",    "&EXPL7.5K",
+        "&EXPL9.5K",    "&EXPL10.5K",   "&EXPL12.5K",   "&SPLASH3.11K", "&MEDEXP1.5K",
+        "&MEDEXP2.5K",  "&AIREXP1.11K", "&AIREXP2.11K", "&AIREXP3.11K", "&AIREXP4.11K",
+        "&AIREXP5.11K", "&BIGEXP1.5K",  "&BIGEXP2.5K",  "&WTREXP1.5K",  "&WTREXP2.5K",
+        "&BULLTS1.5K",  "&BULLTS2.8K",  "&BULLTS3.5K",  "&BULLTS4.5K",  "&EMPEXP.11K",
+        "AIRSML.PIC",   "AIRMED.PIC",   "AIRMED2.PIC",  "AIRMED3.PIC",  "AIRLRG.PIC",
+        "GRNDSML.PIC",  "GRNDMED.PIC",  "GRNDMED3.PIC", "GRNDLRG.PIC",  "GRNDLRG2.PIC",
+        "WATSML.PIC",   "WATLRG.PIC",   "FLAKA.PIC",    "FLAKB.PIC",    "FLAKC.PIC",
+        "EMPEX.PIC",    "AIRLRGAG.PIC", "AIRLRGC.PIC",  "AIRLRGD.PIC",  "AIRSMLA.PIC",
+        "AIRSMLB2.PIC", "GRDLRGA.PIC",  "DIRTEXP.PIC",  "CRATERS.PIC",  "FIREA.PIC",
+        "&FIRE.5K",     "&CHAFF.5K",    "&FLARE.5K",    "&IRTRY.5K",    "&IRLOCK.5K",
+        "&IR1.11K",     "&AIRPASS.11K", "&MPASS.5K",    "&SNCBOOM.11K", "&RDRTRY.5K",
+        "&RDRLOCK.5K"};
+    std::vector<ts::LibFixtureEntry> entries;
+    for (const std::string& name : names)
+        entries.push_back({name, {}, ts::Packing::Stored});
+    return entries;
+}
+
+TEST(Cli, AircraftProfileSelectsItsResourcesAndReportsTheGraph) {
+    TempDir dir;
+    auto entries = f18_profile_entries();
+    entries.push_back({"UNUSED.PIC", bytes_of("u"), ts::Packing::Stored});
+    write_file(dir / "media" / "A.LIB", ts::build_lib_archive(entries));
+    write_file(dir / "media" / "B.LIB",
+               ts::build_lib_archive({{"PALETTE.PAL", {}, ts::Packing::Stored},
+                                      {"M_AIR.MUS", bytes_of("m"), ts::Packing::Stored}}));
+    write_text(dir / "media" / "JUNK.LIB", "no signature");
+
+    const auto result = run_program({"--source", "media", "--out", "out", "--aircraft", "f18",
+                                     "--include", "*.PAL", "--include", "F18.*"},
+                                    dir.path());
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "Skipping non-QXLIB file in profile scan: " +
+                              (dir / "media" / "JUNK.LIB").string() + "\n");
+    EXPECT_TRUE(result.out.starts_with("A.LIB: 5 selected / 82 unique resources\n"
+                                       "B.LIB: 1 selected / 2 unique resources\nReport: "))
+        << result.out;
+    EXPECT_EQ(tree(dir / "out" / "A.LIB"),
+              (std::vector<std::string>{"F18.HUD", "F18.PT", "F18.PTS", "F18.SH", "PALETTE.PAL"}));
+    const std::string report = read_text(dir / "out" / "extraction-report.json");
+    const std::string a_lib = json((dir / "media" / "A.LIB").string());
+    const std::string b_lib = json((dir / "media" / "B.LIB").string());
+    // A root edge whose target was extracted, and one that the include patterns left out.
+    EXPECT_NE(report.find("{\"source\":\"@selected-profile\",\"target\":\"F18.PT\",\"kind\":"
+                          "\"profile-root\",\"available\":true,\"included\":true}"),
+              std::string::npos)
+        << report;
+    EXPECT_NE(report.find("{\"source\":\"@selected-profile\",\"target\":\"WIN11.FNT\",\"kind\":"
+                          "\"profile-root\",\"available\":true,\"included\":false}"),
+              std::string::npos);
+    // Both archives hold the palette; the later one serves it.
+    EXPECT_NE(report.find("{\"name\":\"PALETTE.PAL\",\"archives\":[" + a_lib + "," + b_lib +
+                          "],\"selected_archive\":" + b_lib + "}"),
+              std::string::npos);
+    EXPECT_NE(report.find("\"filtered\":true"), std::string::npos);
+    EXPECT_EQ(report.find("UNUSED.PIC"), std::string::npos);
+
+    // The profile needs every archive: one that does not open ends the run.
+    write_file(dir / "media" / "BAD.LIB", bytes_of("QXLIB\x01"));
+    const auto bad = run_program(
+        {"--source", "media", "--out", "out2", "--aircraft", "f18", "--dry-run"}, dir.path());
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_TRUE(bad.err.ends_with("Error: InvalidData: \"" + (dir / "media" / "BAD.LIB").string() +
+                                  ": archive directory exceeds file\"\n"))
+        << bad.err;
+    EXPECT_EQ(bad.out, "");
+
+    // Music alone: the profile is empty, the music resources are selected.
+    fs::remove(dir / "media" / "BAD.LIB");
+    const auto music = run_program({"--source", "media", "--out", "out3", "--music"}, dir.path());
+    EXPECT_EQ(music.status, 0) << music.err;
+    EXPECT_EQ(tree(dir / "out3"),
+              (std::vector<std::string>{"B.LIB", "B.LIB/M_AIR.MUS", "extraction-report.json"}));
+    EXPECT_NE(
+        read_text(dir / "out3" / "extraction-report.json").find("\"edges\":[],\"providers\":[]"),
+        std::string::npos);
 }
 
 } // namespace

@@ -3,12 +3,14 @@
 #include "kerv_extract/discovery.hpp"
 #include "kerv_extract/output.hpp"
 #include "kerv_extract/report.hpp"
+#include "kerv_formats/aircraft_profile.hpp"
 #include "kerv_formats/equipment.hpp"
 #include "kerv_formats/lib.hpp"
 
 #include <algorithm>
 #include <set>
 #include <system_error>
+#include <tuple>
 
 namespace kerv_extract::driver {
 
@@ -36,10 +38,6 @@ std::expected<void, ExtractError> check_available(const ExtractOptions& options)
         return fail("--theater is not available yet");
     if (options.wav_previews)
         return fail("--wav-previews is not available yet");
-    if (!options.aircraft.empty())
-        return fail("--aircraft is not available yet");
-    if (options.weapons)
-        return fail("--weapons is not available yet");
     if (options.creator)
         return fail("--creator is not available yet");
     return {};
@@ -103,6 +101,41 @@ struct Selection {
         });
     }
 };
+
+// The profile's edges in the report's order: source, target, kind text, then not available
+// before available.
+std::vector<report::DependencyEdge>
+dependency_edges(const kerv_formats::aircraft_profile::AircraftProfile& loaded) {
+    std::vector<report::DependencyEdge> edges;
+    for (const auto& edge : loaded.edges)
+        edges.push_back({edge.from, edge.to,
+                         std::string(kerv_formats::aircraft_profile::edge_reason_name(edge.reason)),
+                         edge.resolved});
+    std::ranges::sort(edges, [](const report::DependencyEdge& a, const report::DependencyEdge& b) {
+        return std::tie(a.source, a.target, a.kind, a.available) <
+               std::tie(b.source, b.target, b.kind, b.available);
+    });
+    return edges;
+}
+
+// Every name the profile looked up (its selected names and the targets of its edges) with the
+// positions of the profile archives that hold it, in archive order; the last one serves it.
+std::vector<report::DependencyProvider>
+dependency_providers(const kerv_formats::aircraft_profile::AircraftProfile& loaded,
+                     const std::vector<lib::LibArchive>& archives) {
+    std::set<std::string> names = loaded.dependencies;
+    for (const auto& edge : loaded.edges)
+        names.insert(edge.to);
+    std::vector<report::DependencyProvider> providers;
+    for (const std::string& name : names) {
+        report::DependencyProvider provider{name, {}};
+        for (std::size_t i = 0; i < archives.size(); ++i)
+            if (archives[i].entries().contains(name))
+                provider.archives.push_back(i);
+        providers.push_back(std::move(provider));
+    }
+    return providers;
+}
 
 } // namespace
 
@@ -181,12 +214,19 @@ std::expected<bool, ExtractError> run_extraction(const ExtractOptions& options, 
             return std::unexpected(std::move(collected).error());
         profile = std::move(*collected);
     }
-    Selection selection{options, has_profile_filter(options) || options.creator, {}};
+    auto loaded = kerv_formats::aircraft_profile::load_aircraft_profile(
+        profile.archives, options.aircraft, options.weapons);
+    if (!loaded)
+        return std::unexpected(io_error(loaded.error()));
+    Selection selection{options, has_profile_filter(options) || options.creator,
+                        loaded->dependencies};
 
     // Main pass.
     report::ReportInput report;
     report.filtered = !options.include.empty();
     report.profile_archives = profile.display_names;
+    report.edges = dependency_edges(*loaded);
+    report.providers = dependency_providers(*loaded, profile.archives);
     output::OutputKeySet keys;
     for (const ArchiveLocator& locator : found.locators) {
         auto label = discovery::archive_label(locator, found.source_root);
