@@ -196,8 +196,7 @@ TEST(Cli, SelectionsNotAvailableYetFailClearly) {
     for (const auto& [args, message] :
          std::vector<std::pair<std::vector<std::string>, std::string>>{
              {{"--theater", "all"}, "--theater is not available yet"},
-             {{"--music", "--wav-previews"}, "--wav-previews is not available yet"},
-             {{"--creator"}, "--creator is not available yet"}}) {
+             {{"--music", "--wav-previews"}, "--wav-previews is not available yet"}}) {
         const auto result = media.run(args);
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.err, err_line(message));
@@ -575,6 +574,38 @@ TEST(Cli, AircraftProfileSelectsItsResourcesAndReportsTheGraph) {
     EXPECT_NE(
         read_text(dir / "out3" / "extraction-report.json").find("\"edges\":[],\"providers\":[]"),
         std::string::npos);
+}
+
+TEST(Cli, CreatorSelectsOnlyTheCreatorsResources) {
+    TempDir dir;
+    write_file(dir / "media" / "A.LIB",
+               ts::build_lib_archive({{"QUIKMIS3.PIC", bytes_of("q"), ts::Packing::Stored},
+                                      {"F18.PT", bytes_of("p"), ts::Packing::Stored},
+                                      {"$F18.PIC", bytes_of("t"), ts::Packing::Stored},
+                                      {"OTHER.PIC", bytes_of("o"), ts::Packing::Stored},
+                                      {"M_AIR.MUS", bytes_of("m"), ts::Packing::Stored}}));
+    const auto result = run_program({"--source", "media", "--creator", "--list"}, dir.path());
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "A.LIB / $F18.PIC (1 stored bytes, flag 0)\n"
+                          "A.LIB / F18.PT (1 stored bytes, flag 0)\n"
+                          "A.LIB / QUIKMIS3.PIC (1 stored bytes, flag 0)\n"
+                          "A.LIB: 3 selected / 5 unique resources\n"
+                          "Plan (no output written): 3 resources, 0 errors\n");
+    EXPECT_FALSE(fs::exists(dir / ".local"));
+
+    // Selections add up; include patterns narrow the sum.
+    const auto both = run_program({"--source", "media", "--creator", "--music", "--include", "*.p*",
+                                   "--include", "M_*", "--dry-run"},
+                                  dir.path());
+    EXPECT_EQ(both.status, 0) << both.err;
+    EXPECT_EQ(both.out, "A.LIB: 4 selected / 5 unique resources\n"
+                        "Plan (no output written): 4 resources, 0 errors\n");
+
+    // Without --out the default folder below the working folder is used.
+    const auto extracted = run_program({"--source", "media", "--creator"}, dir.path());
+    EXPECT_EQ(extracted.status, 0) << extracted.err;
+    EXPECT_EQ(tree(dir / ".local" / "extracted" / "A.LIB"),
+              (std::vector<std::string>{"$F18.PIC", "F18.PT", "QUIKMIS3.PIC"}));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "kerv_formats/aircraft_profile.hpp"
 #include "kerv_formats/equipment.hpp"
 #include "kerv_formats/lib.hpp"
+#include "kerv_formats/ui/creator.hpp"
 
 #include <algorithm>
 #include <set>
@@ -38,8 +39,6 @@ std::expected<void, ExtractError> check_available(const ExtractOptions& options)
         return fail("--theater is not available yet");
     if (options.wav_previews)
         return fail("--wav-previews is not available yet");
-    if (options.creator)
-        return fail("--creator is not available yet");
     return {};
 }
 
@@ -90,6 +89,7 @@ struct Selection {
 
     bool takes(std::string_view name) const {
         const bool candidate =
+            (options.creator && kerv_formats::ui::creator::is_creator_resource(name)) ||
             (options.music && kerv_formats::equipment::is_used_sound_resource(name)) ||
             profile_selected.contains(std::string(name)) || !restricting;
         if (!candidate)
