@@ -565,8 +565,22 @@ TEST(Cli, AircraftProfileSelectsItsResourcesAndReportsTheGraph) {
         << bad.err;
     EXPECT_EQ(bad.out, "");
 
-    // Music alone: the profile is empty, the music resources are selected.
+    // Weapons: the shared combat records; they need the palette.
     fs::remove(dir / "media" / "BAD.LIB");
+    const auto weapons =
+        run_program({"--source", "media", "--weapons", "--include", "*.JT", "--list"}, dir.path());
+    EXPECT_EQ(weapons.status, 0) << weapons.err;
+    EXPECT_TRUE(weapons.out.starts_with("A.LIB / AIM9M.JT (0 stored bytes, flag 0)\n"
+                                        "A.LIB / MK82.JT (0 stored bytes, flag 0)\n"
+                                        "A.LIB: 2 selected / 82 unique resources\n"))
+        << weapons.out;
+    write_file(dir / "bare" / "C.LIB",
+               ts::build_lib_archive({{"MK82.JT", {}, ts::Packing::Stored}}));
+    const auto bare = run_program({"--source", "bare", "--weapons", "--dry-run"}, dir.path());
+    EXPECT_EQ(bare.status, 1);
+    EXPECT_EQ(bare.err, "Error: InvalidData: \"combat profile missing PALETTE.PAL\"\n");
+
+    // Music alone: the profile is empty, the music resources are selected.
     const auto music = run_program({"--source", "media", "--out", "out3", "--music"}, dir.path());
     EXPECT_EQ(music.status, 0) << music.err;
     EXPECT_EQ(tree(dir / "out3"),
