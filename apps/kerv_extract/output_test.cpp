@@ -141,6 +141,22 @@ TEST(WriteOutput, FailedWriteKeepsTheOldFileAndLeavesNoTemporary) {
     EXPECT_EQ(tree(folder), std::vector<std::string>{"R.PIC"});
 }
 
+TEST(WriteOutput, AnExistingTemporaryNameIsNeverTakenOver) {
+    TempDir dir;
+    write_text(dir / "R.PIC", "old");
+    // The next temporary name is known from the process counter; a file of that name is there.
+    const std::string taken = temporary_name();
+    const std::string prefix = taken.substr(0, taken.rfind('-') + 1);
+    const std::string next =
+        prefix + std::to_string(std::stoull(taken.substr(taken.rfind('-') + 1)) + 1);
+    write_text(dir / next, "someone else's");
+    auto failed = write_output(dir / "R.PIC", bytes_of("new!"), true);
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().kind, "AlreadyExists");
+    EXPECT_EQ(read_text(dir / "R.PIC"), "old");
+    EXPECT_EQ(read_text(dir / next), "someone else's");
+}
+
 TEST(TemporaryName, UniqueWithinTheProcess) {
     const std::string first = temporary_name();
     const std::string second = temporary_name();
