@@ -1,0 +1,626 @@
+// Runs the built program on archives made by the fixture builders.
+#include "kerv_extract/test_files.hpp"
+#include "kerv_formats/lib.hpp"
+#include "kerv_test_support/archives.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+namespace kerv_extract {
+namespace {
+
+namespace fs = std::filesystem;
+namespace ts = kerv_test_support;
+using testing::bytes_of;
+using testing::read_file;
+using testing::read_text;
+using testing::run_program;
+using testing::TempDir;
+using testing::tree;
+using testing::write_file;
+using testing::write_text;
+
+std::vector<std::uint8_t> pattern_bytes(std::size_t size, unsigned seed) {
+    std::vector<std::uint8_t> bytes(size);
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<std::uint8_t>((i * 7 + seed) ^ (i >> 5));
+    return bytes;
+}
+
+std::string json(std::string_view text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\')
+            out.push_back('\\');
+        out.push_back(c);
+    }
+    return out + "\"";
+}
+
+std::string err_line(std::string_view message) {
+    return "Error: " + json(message) + "\n";
+}
+
+// A media folder of three archives: a loose one with a stored and a DCL resource, one stored
+// in an installer container (beside a DCL-packed archive that cannot be read in place), and
+// one in a subfolder.
+struct Media {
+    TempDir dir;
+    fs::path source = dir / "media";
+    fs::path out = dir / "out";
+    std::vector<std::uint8_t> a_lib = ts::build_lib_archive({
+        {"B.PIC", pattern_bytes(300, 1), ts::Packing::Stored},
+        {"C.DAT", pattern_bytes(5000, 2), ts::Packing::Dcl},
+    });
+    std::vector<std::uint8_t> vh_lib =
+        ts::build_lib_archive({{"ONE.PIC", pattern_bytes(40, 3), ts::Packing::Stored}});
+    std::vector<std::uint8_t> sub_lib =
+        ts::build_lib_archive({{"ONE.PIC", pattern_bytes(41, 4), ts::Packing::Dcl}});
+
+    Media() {
+        write_file(source / "A.LIB", a_lib);
+        write_file(source / "SETUP.ESA",
+                   ts::build_esa_container({{"VH_1.LIB", vh_lib, ts::Packing::Stored},
+                                            {"PACKED.LIB", sub_lib, ts::Packing::Dcl}}));
+        write_file(source / "sub" / "B.LIB", sub_lib);
+        write_text(source / "README.TXT", "not an archive");
+    }
+
+    testing::RunResult run(std::vector<std::string> extra) const {
+        std::vector<std::string> args = {"--source", source.string(), "--out", out.string()};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return run_program(args, dir.path());
+    }
+};
+
+// The offset of `name` in an archive image.
+std::uint64_t offset_of(const std::vector<std::uint8_t>& archive, std::string_view name) {
+    ts::TempFile file(archive);
+    auto opened = kerv_formats::lib::open_lib_archive(file.path());
+    return opened.value().entries().at(std::string(name)).offset;
+}
+
+std::uint64_t stored_of(const std::vector<std::uint8_t>& archive, std::string_view name) {
+    ts::TempFile file(archive);
+    auto opened = kerv_formats::lib::open_lib_archive(file.path());
+    return opened.value().entries().at(std::string(name)).size;
+}
+
+std::string expected_entry(const Media& media, std::string_view archive_file,
+                           std::string_view archive_label, std::string_view output_dir,
+                           const std::vector<std::uint8_t>& archive, std::string_view name,
+                           std::size_t decoded, std::string_view status) {
+    (void)archive_label;
+    return "{\"archive\":" + json((media.source / archive_file).string()) +
+           ",\"name\":" + json(name) +
+           ",\"output\":" + json(std::string(output_dir) + "/" + std::string(name)) +
+           ",\"offset\":" + std::to_string(offset_of(archive, name)) +
+           ",\"stored_bytes\":" + std::to_string(stored_of(archive, name)) +
+           ",\"decoded_bytes\":" + std::to_string(decoded) + ",\"status\":" + json(status) +
+           ",\"error\":\"\",\"analysis\":null,\"preview_output\":null}";
+}
+
+std::string expected_report(const Media& media, std::string_view status) {
+    const std::string entries =
+        expected_entry(media, "A.LIB", "A.LIB", "A.LIB", media.a_lib, "B.PIC", 300, status) +
+        ",\n" +
+        expected_entry(media, "A.LIB", "A.LIB", "A.LIB", media.a_lib, "C.DAT", 5000, status) +
+        ",\n" +
+        expected_entry(media, "SETUP.ESA:VH_1.LIB", "SETUP.ESA:VH_1.LIB", "SETUP.ESA/VH_1.LIB",
+                       media.vh_lib, "ONE.PIC", 40, status) +
+        ",\n" +
+        expected_entry(media, "sub/B.LIB", "sub/B.LIB", "sub/B.LIB", media.sub_lib, "ONE.PIC", 41,
+                       status);
+    return "{\"schema_version\":1,\"source\":" + json(media.source.string()) +
+           ",\"output_root\":" + json(media.out.string()) +
+           ",\"complete\":true,\"selected\":4,\"errors\":[],\"entries\":[" + entries +
+           "],\"dependencies\":{\"method\":\"reviewed roots and literal candidates; not "
+           "complete native coverage\",\"filtered\":false,\"native_parity\":false,"
+           "\"edges\":[],\"providers\":[]}}\n";
+}
+
+TEST(Cli, HelpPrintsTheUsageText) {
+    TempDir dir;
+    const std::string usage =
+        "Usage: kerv-extract --source FILE_OR_DIRECTORY [--out DIRECTORY] [--aircraft "
+        "f18|rafale|f14|a4e|x31|mig29|su27|mig21|su25|mig23|su35|f22|f22n] [--weapons] "
+        "[--music] [--creator] [--wav-previews] [--theater CODE|all] [--include GLOB] "
+        "[--exclude-archive GLOB] [--list | --dry-run] [--overwrite] [--max-entry-mib N]\n"
+        "\n"
+        "Recursively discovers QXLIB archives by signature, independent of game/archive names.\n"
+        "--source may also name a disc folder or a SETUP.ESA installer container, recognised\n"
+        "by its signature; archives stored inside it are read in place and keep their\n"
+        "container provenance (SETUP.ESA:VH_1.LIB). --list also prints the container "
+        "directory.\n"
+        "Extracts stored and raw-literal DCL entries. Source files remain untouched.\n"
+        "Filters match resource names case-insensitively (* and ?), and may repeat.\n"
+        "Existing identical files are reused; differing files require --overwrite.\n"
+        "Output preserves source hierarchy/archive names. No resource code is executed.\n"
+        "Raw ISO images, coded-literal DCL, and general format conversion are not "
+        "implemented. --music --wav-previews adds lossless PCM WAV wrappers.\n"
+        "Use tools/extract_assets for the portable entry point and SHA-256 report hashes.\n";
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"--help"}, {"-h"}, {"--list", "--help", "--bogus"}}) {
+        const auto result = run_program(args, dir.path());
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.out, usage);
+        EXPECT_EQ(result.err, "");
+    }
+}
+
+TEST(Cli, ParseFailuresPrintOneErrorLine) {
+    TempDir dir;
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{}, err_line("--source is required; use --help")},
+        {{"--source", ""}, err_line("--source is required; use --help")},
+        {{"--source"}, err_line("--source needs a path")},
+        {{"--source", "s", "--out"}, err_line("--out needs a path")},
+        {{"--source", "s", "--include"}, err_line("--include needs a glob")},
+        {{"--source", "s", "--exclude-archive"},
+         err_line("--exclude-archive needs a source-relative glob")},
+        {{"--source", "s", "--aircraft"},
+         err_line("--aircraft needs a supported aircraft ID (see --help)")},
+        {{"--source", "s", "--theater"}, err_line("--theater needs a code or all")},
+        {{"--source", "s", "--theater", "kuril"},
+         err_line("Unknown theater KURIL; use all or one of: APA, BAL, CUB, EGY, FRA, GRE, IRA, "
+                  "KURILE, LFA, NSK, PGU, SPA, TVIET, UKR, VLA, WTA")},
+        {{"--source", "s", "--max-entry-mib"}, err_line("--max-entry-mib needs a number")},
+        {{"--source", "s", "--max-entry-mib", "1025"}, err_line("entry limit must be 1..1024 MiB")},
+        {{"--source", "s", "--bogus"}, err_line("Unknown argument: --bogus")},
+        {{"--source", "s", "--wav-previews"}, err_line("--wav-previews requires --music")},
+        {{"--source", "s", "--max-entry-mib", "x"},
+         "Error: InvalidDigit: \"invalid digit found in string\"\n"},
+        {{"--source", "a\"b\\c", "--nope\x01"}, "Error: \"Unknown argument: --nope\\u{1}\"\n"},
+    };
+    for (const Case& c : cases) {
+        const auto result = run_program(c.args, dir.path());
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, c.err);
+    }
+    const auto aircraft = run_program({"--source", "s", "--aircraft", "zz"}, dir.path());
+    EXPECT_EQ(aircraft.status, 1);
+    EXPECT_TRUE(aircraft.err.starts_with("Error: InvalidData: \"supported aircraft: f18, "))
+        << aircraft.err;
+    EXPECT_TRUE(tree(dir.path()).empty());
+}
+
+TEST(Cli, SelectionsNotAvailableYetFailClearly) {
+    Media media;
+    for (const auto& [args, message] :
+         std::vector<std::pair<std::vector<std::string>, std::string>>{
+             {{"--theater", "all"}, "--theater is not available yet"},
+             {{"--music", "--wav-previews"}, "--wav-previews is not available yet"}}) {
+        const auto result = media.run(args);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, err_line(message));
+        EXPECT_FALSE(fs::exists(media.out));
+    }
+}
+
+TEST(Cli, ExtractsEveryResourceAndReportsRepeatRuns) {
+    Media media;
+    const auto first = media.run({});
+    ASSERT_EQ(first.status, 0) << first.err;
+    const std::string report_path = (media.out / "extraction-report.json").string();
+    const std::string summary = "A.LIB: 2 selected / 2 unique resources\n"
+                                "SETUP.ESA:VH_1.LIB: 1 selected / 1 unique resources\n"
+                                "sub/B.LIB: 1 selected / 1 unique resources\n"
+                                "Report: " +
+                                report_path +
+                                "\n"
+                                "Extraction: 4 resources, 0 errors\n";
+    EXPECT_EQ(first.out, summary);
+    EXPECT_EQ(first.err, "");
+    EXPECT_EQ(read_file(media.out / "A.LIB" / "B.PIC"), pattern_bytes(300, 1));
+    EXPECT_EQ(read_file(media.out / "A.LIB" / "C.DAT"), pattern_bytes(5000, 2));
+    EXPECT_EQ(read_file(media.out / "SETUP.ESA" / "VH_1.LIB" / "ONE.PIC"), pattern_bytes(40, 3));
+    EXPECT_EQ(read_file(media.out / "sub" / "B.LIB" / "ONE.PIC"), pattern_bytes(41, 4));
+    EXPECT_EQ(tree(media.out),
+              (std::vector<std::string>{"A.LIB", "A.LIB/B.PIC", "A.LIB/C.DAT", "SETUP.ESA",
+                                        "SETUP.ESA/VH_1.LIB", "SETUP.ESA/VH_1.LIB/ONE.PIC",
+                                        "extraction-report.json", "sub", "sub/B.LIB",
+                                        "sub/B.LIB/ONE.PIC"}));
+    EXPECT_EQ(read_text(media.out / "extraction-report.json"), expected_report(media, "written"));
+
+    // Second run: every output unchanged and untouched; the report differs and is replaced.
+    const auto pic_time = fs::last_write_time(media.out / "A.LIB" / "B.PIC");
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const auto second = media.run({});
+    ASSERT_EQ(second.status, 0) << second.err;
+    EXPECT_EQ(second.out, summary);
+    EXPECT_EQ(fs::last_write_time(media.out / "A.LIB" / "B.PIC"), pic_time);
+    EXPECT_EQ(read_text(media.out / "extraction-report.json"), expected_report(media, "unchanged"));
+
+    // Third run: the report is identical and left alone.
+    const auto report_time = fs::last_write_time(media.out / "extraction-report.json");
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(media.run({}).status, 0);
+    EXPECT_EQ(fs::last_write_time(media.out / "extraction-report.json"), report_time);
+
+    // A changed output is refused without --overwrite and replaced with it.
+    write_file(media.out / "A.LIB" / "B.PIC", pattern_bytes(300, 9));
+    const auto refused = media.run({});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, (media.source / "A.LIB").string() +
+                               "/B.PIC: output differs; use --overwrite to replace deliberately\n");
+    EXPECT_NE(refused.out.find("Extraction: 4 resources, 1 errors\n"), std::string::npos);
+    const std::string report = read_text(media.out / "extraction-report.json");
+    EXPECT_NE(report.find("\"complete\":false"), std::string::npos);
+    EXPECT_NE(report.find("\"decoded_bytes\":300,\"status\":\"error\",\"error\":\"output differs; "
+                          "use --overwrite to replace deliberately\""),
+              std::string::npos);
+    EXPECT_EQ(read_file(media.out / "A.LIB" / "B.PIC"), pattern_bytes(300, 9));
+
+    const auto replaced = media.run({"--overwrite"});
+    EXPECT_EQ(replaced.status, 0) << replaced.err;
+    EXPECT_EQ(read_file(media.out / "A.LIB" / "B.PIC"), pattern_bytes(300, 1));
+    EXPECT_NE(read_text(media.out / "extraction-report.json")
+                  .find("\"name\":\"B.PIC\",\"output\":\"A.LIB/B.PIC\""),
+              std::string::npos);
+    EXPECT_NE(read_text(media.out / "extraction-report.json").find("\"status\":\"replaced\""),
+              std::string::npos);
+    // The source is never changed.
+    EXPECT_EQ(read_file(media.source / "A.LIB"), media.a_lib);
+}
+
+TEST(Cli, ListAndDryRunPrintThePlanAndCreateNothing) {
+    Media media;
+    const std::string container = (media.source / "SETUP.ESA").string();
+    const auto listed = media.run({"--list", "--include", "*.pic"});
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    const std::string plan_tail = "A.LIB: 1 selected / 2 unique resources\n"
+                                  "SETUP.ESA:VH_1.LIB: 1 selected / 1 unique resources\n"
+                                  "sub/B.LIB: 1 selected / 1 unique resources\n"
+                                  "Plan (no output written): 3 resources, 0 errors\n";
+    ASSERT_TRUE(listed.out.starts_with(container + ": 2 container entries\n  VH_1.LIB [DATA] "
+                                                   "stored "))
+        << listed.out;
+    const std::size_t lines_after_directory = listed.out.find("A.LIB / B.PIC");
+    ASSERT_NE(lines_after_directory, std::string::npos);
+    EXPECT_EQ(listed.out.substr(lines_after_directory),
+              "A.LIB / B.PIC (" + std::to_string(stored_of(media.a_lib, "B.PIC")) +
+                  " stored bytes, flag 0)\n"
+                  "A.LIB: 1 selected / 2 unique resources\n"
+                  "SETUP.ESA:VH_1.LIB / ONE.PIC (40 stored bytes, flag 0)\n"
+                  "SETUP.ESA:VH_1.LIB: 1 selected / 1 unique resources\n"
+                  "sub/B.LIB / ONE.PIC (" +
+                  std::to_string(stored_of(media.sub_lib, "ONE.PIC")) +
+                  " stored bytes, flag 4)\n"
+                  "sub/B.LIB: 1 selected / 1 unique resources\n"
+                  "Plan (no output written): 3 resources, 0 errors\n");
+    EXPECT_NE(listed.out.find("\n  PACKED.LIB [DATA] DCL "), std::string::npos);
+
+    const auto dry = media.run({"--dry-run", "--include", "*.pic"});
+    EXPECT_EQ(dry.status, 0);
+    EXPECT_EQ(dry.out, plan_tail);
+    EXPECT_EQ(dry.err, "");
+    EXPECT_FALSE(fs::exists(media.out));
+
+    // Nothing matched: every archive still prints its line, and the run fails.
+    const auto none = media.run({"--dry-run", "--include", "NOPE"});
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.out, "A.LIB: 0 selected / 2 unique resources\n"
+                        "SETUP.ESA:VH_1.LIB: 0 selected / 1 unique resources\n"
+                        "sub/B.LIB: 0 selected / 1 unique resources\n"
+                        "Plan (no output written): 0 resources, 1 errors\n");
+    EXPECT_EQ(none.err, "No resources matched the requested filters\n");
+    EXPECT_FALSE(fs::exists(media.out));
+}
+
+TEST(Cli, ExcludeArchiveAndInclude) {
+    Media media;
+    const auto result = media.run(
+        {"--exclude-archive", "setup.esa:*", "--exclude-archive", "SUB/*", "--include", "c*"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "Skipping excluded archive: SETUP.ESA:VH_1.LIB\n"
+                          "Skipping excluded archive: sub/B.LIB\n");
+    EXPECT_TRUE(result.out.starts_with("A.LIB: 1 selected / 2 unique resources\nReport: "));
+    EXPECT_EQ(tree(media.out),
+              (std::vector<std::string>{"A.LIB", "A.LIB/C.DAT", "extraction-report.json"}));
+    EXPECT_NE(read_text(media.out / "extraction-report.json").find("\"filtered\":true"),
+              std::string::npos);
+
+    const auto none = media.run({"--include", "NOPE"});
+    EXPECT_EQ(none.status, 1);
+    const std::string report = read_text(media.out / "extraction-report.json");
+    EXPECT_NE(report.find("\"complete\":false,\"selected\":0,\"errors\":[\"No resources matched "
+                          "the requested filters\"],\"entries\":[]"),
+              std::string::npos);
+}
+
+TEST(Cli, DiscoveryFindsArchivesOnlyByContentAndSkipsLinks) {
+    TempDir dir;
+    write_file(dir / "media" / "DATA.BIN",
+               ts::build_lib_archive({{"R.PIC", bytes_of("r"), ts::Packing::Stored}}));
+    write_file(dir / "outside" / "X.LIB",
+               ts::build_lib_archive({{"X.PIC", bytes_of("x"), ts::Packing::Stored}}));
+    fs::create_directory_symlink(dir / "outside", dir / "media" / "link");
+    const auto result = run_program({"--source", "media", "--out", "out", "--dry-run"}, dir.path());
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "DATA.BIN: 1 selected / 1 unique resources\n"
+                          "Plan (no output written): 1 resources, 0 errors\n");
+
+    fs::create_directory(dir / "empty");
+    const auto none = run_program({"--source", "empty"}, dir.path());
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.err,
+              err_line("No QXLIB archives found. Supply a loose archive, an installed/extracted "
+                       "media directory, or a disc folder containing SETUP.ESA; raw ISO images "
+                       "are not supported."));
+    EXPECT_FALSE(fs::exists(dir / ".local"));
+
+    // A loose file named like an archive without its signature fails when opened.
+    write_text(dir / "fake" / "X.LIB", "nothing");
+    const auto fake = run_program({"--source", "fake", "--out", "fake-out"}, dir.path());
+    EXPECT_EQ(fake.status, 1);
+    EXPECT_EQ(fake.err, (dir / "fake" / "X.LIB").string() +
+                            ": not an QXLIB archive\nNo resources matched the requested filters\n");
+}
+
+TEST(Cli, OutputMustLieOutsideTheSourceTree) {
+    Media media;
+    for (const std::string out : {"media/out", "media", "media/../media/sub/x"}) {
+        for (const char* mode : {"--dry-run", "--overwrite"}) {
+            const auto result = run_program({"--source", media.source.string(), "--out", out, mode},
+                                            media.dir.path());
+            EXPECT_EQ(result.status, 1) << out;
+            EXPECT_EQ(result.err, err_line("output directory must be outside the source media "
+                                           "tree"));
+        }
+    }
+    // Through a link that points into the source.
+    fs::create_directory_symlink(media.source / "sub", media.dir / "into-source");
+    const auto linked =
+        run_program({"--source", "media", "--out", "into-source/new"}, media.dir.path());
+    EXPECT_EQ(linked.status, 1);
+    EXPECT_EQ(linked.err, err_line("output directory must be outside the source media tree"));
+    EXPECT_EQ(tree(media.source / "sub"), std::vector<std::string>{"B.LIB"});
+    EXPECT_FALSE(fs::exists(media.source / "out"));
+
+    // A single file source may be extracted beside itself, but its report never replaces it.
+    const auto beside =
+        run_program({"--source", "media/A.LIB", "--out", "media/extracted"}, media.dir.path());
+    EXPECT_EQ(beside.status, 0) << beside.err;
+    EXPECT_TRUE(fs::exists(media.source / "extracted" / "A.LIB" / "B.PIC"));
+    // Output folder = the file's own folder: the archive's output folder would be the source
+    // file itself, which is refused entry by entry.
+    const auto itself =
+        run_program({"--source", "media/A.LIB", "--out", "media"}, media.dir.path());
+    EXPECT_EQ(itself.status, 1);
+    EXPECT_NE(itself.err.find("/B.PIC: output directory is not a regular directory: "),
+              std::string::npos);
+    EXPECT_EQ(read_file(media.source / "A.LIB"), media.a_lib);
+    write_file(media.dir / "solo" / "extraction-report.json", media.a_lib);
+    const auto over =
+        run_program({"--source", "solo/extraction-report.json", "--out", "solo"}, media.dir.path());
+    EXPECT_EQ(over.status, 1);
+    EXPECT_EQ(over.err, err_line("the report would replace the source file; choose another --out"));
+    EXPECT_EQ(read_file(media.dir / "solo" / "extraction-report.json"), media.a_lib);
+}
+
+TEST(Cli, UnsafeNamesAndCollisionsAreEntryErrors) {
+    TempDir dir;
+    const auto archive = ts::build_lib_archive({
+        {"AUX.PIC", bytes_of("1"), ts::Packing::Stored},
+        {"CON", bytes_of("2"), ts::Packing::Stored},
+        {"A.", bytes_of("3"), ts::Packing::Stored},
+        {"X?Y", bytes_of("4"), ts::Packing::Stored},
+        {"OK.PIC", bytes_of("5"), ts::Packing::Stored},
+    });
+    write_file(dir / "media" / "A.LIB", archive);
+    write_file(dir / "media" / "SETUP.ESA",
+               ts::build_esa_container({{"..\\X", archive, ts::Packing::Stored},
+                                        {"/X", archive, ts::Packing::Stored},
+                                        {"C:X", archive, ts::Packing::Stored}}));
+    // Two archives whose folders differ only in letter case.
+    const auto small = ts::build_lib_archive({{"R.PIC", bytes_of("r"), ts::Packing::Stored}});
+    write_file(dir / "media" / "Sub" / "Z.LIB", small);
+    write_file(dir / "media" / "sub" / "Z.LIB", small);
+
+    const auto result = run_program({"--source", "media", "--out", "out"}, dir.path());
+    EXPECT_EQ(result.status, 1);
+    const std::string unsafe = ": resource/archive name is not a portable safe output path\n";
+    const std::string a_lib = (dir / "media" / "A.LIB").string();
+    const std::string esa = (dir / "media" / "SETUP.ESA").string();
+    std::string expected = a_lib + "/A." + unsafe + a_lib + "/AUX.PIC" + unsafe + a_lib + "/CON" +
+                           unsafe + a_lib + "/X?Y" + unsafe;
+    for (const std::string entry : {"..\\X", "/X", "C:X"})
+        for (const std::string name : {"A.", "AUX.PIC", "CON", "OK.PIC", "X?Y"})
+            expected += esa + ":" + entry + "/" + name + unsafe;
+    expected += (dir / "media" / "sub" / "Z.LIB").string() +
+                "/R.PIC: output path collides with another archive/resource\n";
+    EXPECT_EQ(result.err, expected);
+    EXPECT_NE(result.out.find("Extraction: 22 resources, 20 errors\n"), std::string::npos);
+    EXPECT_EQ(tree(dir / "out"),
+              (std::vector<std::string>{"A.LIB", "A.LIB/OK.PIC", "Sub", "Sub/Z.LIB",
+                                        "Sub/Z.LIB/R.PIC", "extraction-report.json"}));
+    EXPECT_EQ(tree(dir.path()),
+              (std::vector<std::string>{"media", "media/A.LIB", "media/SETUP.ESA", "media/Sub",
+                                        "media/Sub/Z.LIB", "media/sub", "media/sub/Z.LIB", "out",
+                                        "out/A.LIB", "out/A.LIB/OK.PIC", "out/Sub", "out/Sub/Z.LIB",
+                                        "out/Sub/Z.LIB/R.PIC", "out/extraction-report.json"}));
+}
+
+TEST(Cli, LinksInTheOutputTreeAreRefused) {
+    Media media;
+    fs::create_directories(media.out);
+    fs::create_directory(media.dir / "elsewhere");
+    fs::create_directory_symlink(media.dir / "elsewhere", media.out / "A.LIB");
+    fs::create_symlink(media.dir / "elsewhere" / "report", media.out / "extraction-report.json");
+    const auto result = media.run({});
+    EXPECT_EQ(result.status, 1);
+    const std::string message =
+        "output directory is not a regular directory: " + (media.out / "A.LIB").string();
+    EXPECT_EQ(result.err, (media.source / "A.LIB").string() + "/B.PIC: " + message + "\n" +
+                              (media.source / "A.LIB").string() + "/C.DAT: " + message + "\n" +
+                              err_line("output is not a regular file"));
+    EXPECT_TRUE(fs::is_empty(media.dir / "elsewhere"));
+    EXPECT_TRUE(fs::exists(media.out / "sub" / "B.LIB" / "ONE.PIC"));
+}
+
+TEST(Cli, EntryLimit) {
+    TempDir dir;
+    const std::size_t mib = 1024 * 1024;
+    write_file(dir / "media" / "BIG.LIB",
+               ts::build_lib_archive({
+                   {"STORED.BIN", std::vector<std::uint8_t>(mib + 1, 7), ts::Packing::Stored},
+                   {"PACKED.BIN", std::vector<std::uint8_t>(mib + 1, 7), ts::Packing::Dcl},
+                   {"FITS.BIN", std::vector<std::uint8_t>(mib, 7), ts::Packing::Stored},
+               }));
+    const auto result =
+        run_program({"--source", "media", "--out", "out", "--max-entry-mib", "1"}, dir.path());
+    EXPECT_EQ(result.status, 1);
+    const std::string lib = (dir / "media" / "BIG.LIB").string();
+    EXPECT_EQ(result.err, lib + "/PACKED.BIN: DCL output exceeds configured byte limit\n" + lib +
+                              "/STORED.BIN: resource exceeds configured byte limit\n");
+    EXPECT_EQ(tree(dir / "out"),
+              (std::vector<std::string>{"BIG.LIB", "BIG.LIB/FITS.BIN", "extraction-report.json"}));
+
+    const auto larger =
+        run_program({"--source", "media", "--out", "out", "--max-entry-mib", "2"}, dir.path());
+    EXPECT_EQ(larger.status, 0) << larger.err;
+    EXPECT_EQ(read_file(dir / "out" / "BIG.LIB" / "PACKED.BIN"),
+              std::vector<std::uint8_t>(mib + 1, 7));
+}
+
+// The resources an F18 profile needs, all empty, as the profile loader expects them.
+std::vector<ts::LibFixtureEntry> f18_profile_entries() {
+    std::vector<std::string> names = {
+        "F18.PT",       "F18.HUD",      "F18.SH",       "PALETTE.PAL",  "~F18H.PIC",
+        "~F18_P.PIC",   "WIN11.FNT",    "HUD11.FNT",    "FMENUD.MNU",   "F18.PTS",
+        "AIM9M.JT",     "MK82.JT",      "&BOMB.11K",    "CRATER.SH",    "SMOKE.SH",
+        "FIRE.SH",      "EXP.SH",       "DEBRIS.SH",    "CHAFF.SH",     "FLARE.SH",
+        "SPD.SH",       "MPD.SH",       "LPD.SH",       "&EXPL3.5K",    "&EXPL7.5K",
+        "&EXPL9.5K",    "&EXPL10.5K",   "&EXPL12.5K",   "&SPLASH3.11K", "&MEDEXP1.5K",
+        "&MEDEXP2.5K",  "&AIREXP1.11K", "&AIREXP2.11K", "&AIREXP3.11K", "&AIREXP4.11K",
+        "&AIREXP5.11K", "&BIGEXP1.5K",  "&BIGEXP2.5K",  "&WTREXP1.5K",  "&WTREXP2.5K",
+        "&BULLTS1.5K",  "&BULLTS2.8K",  "&BULLTS3.5K",  "&BULLTS4.5K",  "&EMPEXP.11K",
+        "AIRSML.PIC",   "AIRMED.PIC",   "AIRMED2.PIC",  "AIRMED3.PIC",  "AIRLRG.PIC",
+        "GRNDSML.PIC",  "GRNDMED.PIC",  "GRNDMED3.PIC", "GRNDLRG.PIC",  "GRNDLRG2.PIC",
+        "WATSML.PIC",   "WATLRG.PIC",   "FLAKA.PIC",    "FLAKB.PIC",    "FLAKC.PIC",
+        "EMPEX.PIC",    "AIRLRGAG.PIC", "AIRLRGC.PIC",  "AIRLRGD.PIC",  "AIRSMLA.PIC",
+        "AIRSMLB2.PIC", "GRDLRGA.PIC",  "DIRTEXP.PIC",  "CRATERS.PIC",  "FIREA.PIC",
+        "&FIRE.5K",     "&CHAFF.5K",    "&FLARE.5K",    "&IRTRY.5K",    "&IRLOCK.5K",
+        "&IR1.11K",     "&AIRPASS.11K", "&MPASS.5K",    "&SNCBOOM.11K", "&RDRTRY.5K",
+        "&RDRLOCK.5K"};
+    std::vector<ts::LibFixtureEntry> entries;
+    for (const std::string& name : names)
+        entries.push_back({name, {}, ts::Packing::Stored});
+    return entries;
+}
+
+TEST(Cli, AircraftProfileSelectsItsResourcesAndReportsTheGraph) {
+    TempDir dir;
+    auto entries = f18_profile_entries();
+    entries.push_back({"UNUSED.PIC", bytes_of("u"), ts::Packing::Stored});
+    write_file(dir / "media" / "A.LIB", ts::build_lib_archive(entries));
+    write_file(dir / "media" / "B.LIB",
+               ts::build_lib_archive({{"PALETTE.PAL", {}, ts::Packing::Stored},
+                                      {"M_AIR.MUS", bytes_of("m"), ts::Packing::Stored}}));
+    write_text(dir / "media" / "JUNK.LIB", "no signature");
+
+    const auto result = run_program({"--source", "media", "--out", "out", "--aircraft", "f18",
+                                     "--include", "*.PAL", "--include", "F18.*"},
+                                    dir.path());
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "Skipping non-QXLIB file in profile scan: " +
+                              (dir / "media" / "JUNK.LIB").string() + "\n");
+    EXPECT_TRUE(result.out.starts_with("A.LIB: 5 selected / 82 unique resources\n"
+                                       "B.LIB: 1 selected / 2 unique resources\nReport: "))
+        << result.out;
+    EXPECT_EQ(tree(dir / "out" / "A.LIB"),
+              (std::vector<std::string>{"F18.HUD", "F18.PT", "F18.PTS", "F18.SH", "PALETTE.PAL"}));
+    const std::string report = read_text(dir / "out" / "extraction-report.json");
+    const std::string a_lib = json((dir / "media" / "A.LIB").string());
+    const std::string b_lib = json((dir / "media" / "B.LIB").string());
+    // A root edge whose target was extracted, and one that the include patterns left out.
+    EXPECT_NE(report.find("{\"source\":\"@selected-profile\",\"target\":\"F18.PT\",\"kind\":"
+                          "\"profile-root\",\"available\":true,\"included\":true}"),
+              std::string::npos)
+        << report;
+    EXPECT_NE(report.find("{\"source\":\"@selected-profile\",\"target\":\"WIN11.FNT\",\"kind\":"
+                          "\"profile-root\",\"available\":true,\"included\":false}"),
+              std::string::npos);
+    // Both archives hold the palette; the later one serves it.
+    EXPECT_NE(report.find("{\"name\":\"PALETTE.PAL\",\"archives\":[" + a_lib + "," + b_lib +
+                          "],\"selected_archive\":" + b_lib + "}"),
+              std::string::npos);
+    EXPECT_NE(report.find("\"filtered\":true"), std::string::npos);
+    EXPECT_EQ(report.find("UNUSED.PIC"), std::string::npos);
+
+    // The profile needs every archive: one that does not open ends the run.
+    write_file(dir / "media" / "BAD.LIB", bytes_of("QXLIB\x01"));
+    const auto bad = run_program(
+        {"--source", "media", "--out", "out2", "--aircraft", "f18", "--dry-run"}, dir.path());
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_TRUE(bad.err.ends_with("Error: InvalidData: \"" + (dir / "media" / "BAD.LIB").string() +
+                                  ": archive directory exceeds file\"\n"))
+        << bad.err;
+    EXPECT_EQ(bad.out, "");
+
+    // Weapons: the shared combat records; they need the palette.
+    fs::remove(dir / "media" / "BAD.LIB");
+    const auto weapons =
+        run_program({"--source", "media", "--weapons", "--include", "*.JT", "--list"}, dir.path());
+    EXPECT_EQ(weapons.status, 0) << weapons.err;
+    EXPECT_TRUE(weapons.out.starts_with("A.LIB / AIM9M.JT (0 stored bytes, flag 0)\n"
+                                        "A.LIB / MK82.JT (0 stored bytes, flag 0)\n"
+                                        "A.LIB: 2 selected / 82 unique resources\n"))
+        << weapons.out;
+    write_file(dir / "bare" / "C.LIB",
+               ts::build_lib_archive({{"MK82.JT", {}, ts::Packing::Stored}}));
+    const auto bare = run_program({"--source", "bare", "--weapons", "--dry-run"}, dir.path());
+    EXPECT_EQ(bare.status, 1);
+    EXPECT_EQ(bare.err, "Error: InvalidData: \"combat profile missing PALETTE.PAL\"\n");
+
+    // Music alone: the profile is empty, the music resources are selected.
+    const auto music = run_program({"--source", "media", "--out", "out3", "--music"}, dir.path());
+    EXPECT_EQ(music.status, 0) << music.err;
+    EXPECT_EQ(tree(dir / "out3"),
+              (std::vector<std::string>{"B.LIB", "B.LIB/M_AIR.MUS", "extraction-report.json"}));
+    EXPECT_NE(
+        read_text(dir / "out3" / "extraction-report.json").find("\"edges\":[],\"providers\":[]"),
+        std::string::npos);
+}
+
+TEST(Cli, CreatorSelectsOnlyTheCreatorsResources) {
+    TempDir dir;
+    write_file(dir / "media" / "A.LIB",
+               ts::build_lib_archive({{"QUIKMIS3.PIC", bytes_of("q"), ts::Packing::Stored},
+                                      {"F18.PT", bytes_of("p"), ts::Packing::Stored},
+                                      {"$F18.PIC", bytes_of("t"), ts::Packing::Stored},
+                                      {"OTHER.PIC", bytes_of("o"), ts::Packing::Stored},
+                                      {"M_AIR.MUS", bytes_of("m"), ts::Packing::Stored}}));
+    const auto result = run_program({"--source", "media", "--creator", "--list"}, dir.path());
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "A.LIB / $F18.PIC (1 stored bytes, flag 0)\n"
+                          "A.LIB / F18.PT (1 stored bytes, flag 0)\n"
+                          "A.LIB / QUIKMIS3.PIC (1 stored bytes, flag 0)\n"
+                          "A.LIB: 3 selected / 5 unique resources\n"
+                          "Plan (no output written): 3 resources, 0 errors\n");
+    EXPECT_FALSE(fs::exists(dir / ".local"));
+
+    // Selections add up; include patterns narrow the sum.
+    const auto both = run_program({"--source", "media", "--creator", "--music", "--include", "*.p*",
+                                   "--include", "M_*", "--dry-run"},
+                                  dir.path());
+    EXPECT_EQ(both.status, 0) << both.err;
+    EXPECT_EQ(both.out, "A.LIB: 4 selected / 5 unique resources\n"
+                        "Plan (no output written): 4 resources, 0 errors\n");
+
+    // Without --out the default folder below the working folder is used.
+    const auto extracted = run_program({"--source", "media", "--creator"}, dir.path());
+    EXPECT_EQ(extracted.status, 0) << extracted.err;
+    EXPECT_EQ(tree(dir / ".local" / "extracted" / "A.LIB"),
+              (std::vector<std::string>{"$F18.PIC", "F18.PT", "QUIKMIS3.PIC"}));
+}
+
+} // namespace
+} // namespace kerv_extract

@@ -1,0 +1,328 @@
+#include "kerv_extract/driver.hpp"
+
+#include "kerv_extract/discovery.hpp"
+#include "kerv_extract/output.hpp"
+#include "kerv_extract/report.hpp"
+#include "kerv_formats/aircraft_profile.hpp"
+#include "kerv_formats/equipment.hpp"
+#include "kerv_formats/lib.hpp"
+#include "kerv_formats/ui/creator.hpp"
+
+#include <algorithm>
+#include <set>
+#include <system_error>
+#include <tuple>
+
+namespace kerv_extract::driver {
+
+namespace fs = std::filesystem;
+namespace lib = kerv_formats::lib;
+using discovery::ArchiveLocator;
+using records::ExtractionEntry;
+using records::io_error;
+using records::own_error;
+using records::path_text;
+
+namespace {
+
+std::unexpected<ExtractError> fail(std::string message) {
+    return std::unexpected(own_error(std::move(message)));
+}
+
+std::unexpected<ExtractError> fail(std::error_code code) {
+    return std::unexpected(io_error(code));
+}
+
+// Selections whose services are not part of this build yet.
+std::expected<void, ExtractError> check_available(const ExtractOptions& options) {
+    if (options.theater)
+        return fail("--theater is not available yet");
+    if (options.wav_previews)
+        return fail("--wav-previews is not available yet");
+    return {};
+}
+
+bool has_profile_filter(const ExtractOptions& options) {
+    return !options.aircraft.empty() || options.weapons || options.music ||
+           options.theater.has_value();
+}
+
+// The archives the selection profile is resolved from, open for the whole run.
+struct ProfileArchives {
+    std::vector<lib::LibArchive> archives;
+    std::vector<std::string> display_names;
+    // Every resource name of these archives.
+    std::set<std::string> names;
+};
+
+std::expected<ProfileArchives, ExtractError>
+collect_profile_archives(const ExtractOptions& options, const discovery::Discovery& found) {
+    ProfileArchives profile;
+    const bool theater_only = options.aircraft.empty() && !options.weapons && !options.music;
+    for (const ArchiveLocator& locator : found.locators) {
+        auto label = discovery::archive_label(locator, found.source_root);
+        if (!label)
+            return std::unexpected(std::move(label).error());
+        if (discovery::is_excluded(options, *label))
+            continue;
+        auto archive = discovery::open_archive(locator);
+        if (!archive) {
+            if (theater_only)
+                continue;
+            ExtractError error = io_error(archive.error());
+            error.message = discovery::archive_display_name(locator) + ": " + error.message;
+            return std::unexpected(std::move(error));
+        }
+        for (const auto& [name, entry] : archive->entries())
+            profile.names.insert(name);
+        profile.display_names.push_back(discovery::archive_display_name(locator));
+        profile.archives.push_back(std::move(*archive));
+    }
+    return profile;
+}
+
+// What a run selects, decided by name.
+struct Selection {
+    const ExtractOptions& options;
+    bool restricting = false;
+    std::set<std::string> profile_selected;
+
+    bool takes(std::string_view name) const {
+        const bool candidate =
+            (options.creator && kerv_formats::ui::creator::is_creator_resource(name)) ||
+            (options.music && kerv_formats::equipment::is_used_sound_resource(name)) ||
+            profile_selected.contains(std::string(name)) || !restricting;
+        if (!candidate)
+            return false;
+        if (options.include.empty())
+            return true;
+        return std::ranges::any_of(options.include, [&](const std::string& pattern) {
+            return records::glob_match(pattern, name);
+        });
+    }
+};
+
+// The profile's edges in the report's order: source, target, kind text, then not available
+// before available.
+std::vector<report::DependencyEdge>
+dependency_edges(const kerv_formats::aircraft_profile::AircraftProfile& loaded) {
+    std::vector<report::DependencyEdge> edges;
+    for (const auto& edge : loaded.edges)
+        edges.push_back({edge.from, edge.to,
+                         std::string(kerv_formats::aircraft_profile::edge_reason_name(edge.reason)),
+                         edge.resolved});
+    std::ranges::sort(edges, [](const report::DependencyEdge& a, const report::DependencyEdge& b) {
+        return std::tie(a.source, a.target, a.kind, a.available) <
+               std::tie(b.source, b.target, b.kind, b.available);
+    });
+    return edges;
+}
+
+// Every name the profile looked up (its selected names and the targets of its edges) with the
+// positions of the profile archives that hold it, in archive order; the last one serves it.
+std::vector<report::DependencyProvider>
+dependency_providers(const kerv_formats::aircraft_profile::AircraftProfile& loaded,
+                     const std::vector<lib::LibArchive>& archives) {
+    std::set<std::string> names = loaded.dependencies;
+    for (const auto& edge : loaded.edges)
+        names.insert(edge.to);
+    std::vector<report::DependencyProvider> providers;
+    for (const std::string& name : names) {
+        report::DependencyProvider provider{name, {}};
+        for (std::size_t i = 0; i < archives.size(); ++i)
+            if (archives[i].entries().contains(name))
+                provider.archives.push_back(i);
+        providers.push_back(std::move(provider));
+    }
+    return providers;
+}
+
+} // namespace
+
+bool lies_within(const fs::path& path, const fs::path& folder) {
+    auto p = path.begin();
+    for (auto f = folder.begin(); f != folder.end(); ++f, ++p) {
+        if (f->empty() && std::next(f) == folder.end())
+            break;
+        if (p == path.end() || *p != *f)
+            return false;
+    }
+    return true;
+}
+
+std::expected<fs::path, ExtractError> resolve_output_root(const fs::path& out) {
+    if (out.empty())
+        return std::unexpected(records::ExtractError{records::ExtractError::Origin::Io,
+                                                     "InvalidInput",
+                                                     "cannot make an empty path absolute"});
+    std::error_code code;
+    const fs::path absolute = fs::absolute(out, code);
+    if (code)
+        return fail(code);
+    fs::path resolved = fs::weakly_canonical(absolute.lexically_normal(), code);
+    if (code)
+        return fail(code);
+    if (!resolved.has_filename() && resolved.has_relative_path())
+        resolved = resolved.parent_path();
+    return resolved;
+}
+
+std::expected<bool, ExtractError> run_extraction(const ExtractOptions& options, Console& console) {
+    if (auto available = check_available(options); !available)
+        return std::unexpected(std::move(available).error());
+
+    // Discovery.
+    auto discovered = discovery::discover_archives(options, console);
+    if (!discovered)
+        return std::unexpected(std::move(discovered).error());
+    const discovery::Discovery& found = *discovered;
+
+    // Output root, checked against the source before anything is created.
+    const bool plan_mode = options.list || options.dry_run;
+    auto resolved = resolve_output_root(options.out);
+    if (!resolved)
+        return std::unexpected(std::move(resolved).error());
+    if (found.source_is_directory && lies_within(*resolved, found.canonical_source))
+        return fail(std::string(kInsideSource));
+    const auto report_replaces_source = [&](const fs::path& root) {
+        std::error_code code;
+        const fs::path report_path = root / report::kReportFileName;
+        return !found.source_is_directory &&
+               (report_path == found.canonical_source ||
+                fs::equivalent(report_path, found.canonical_source, code));
+    };
+    if (!plan_mode && report_replaces_source(*resolved))
+        return fail("the report would replace the source file; choose another --out");
+    fs::path output_root = *resolved;
+    if (!plan_mode) {
+        std::error_code code;
+        fs::create_directories(*resolved, code);
+        if (code)
+            return fail(code);
+        output_root = fs::canonical(*resolved, code);
+        if (code)
+            return fail(code);
+        if (found.source_is_directory && lies_within(output_root, found.canonical_source))
+            return fail(std::string(kInsideSource));
+    }
+
+    // Selection profile.
+    ProfileArchives profile;
+    if (has_profile_filter(options)) {
+        auto collected = collect_profile_archives(options, found);
+        if (!collected)
+            return std::unexpected(std::move(collected).error());
+        profile = std::move(*collected);
+    }
+    auto loaded = kerv_formats::aircraft_profile::load_aircraft_profile(
+        profile.archives, options.aircraft, options.weapons);
+    if (!loaded)
+        return std::unexpected(io_error(loaded.error()));
+    Selection selection{options, has_profile_filter(options) || options.creator,
+                        loaded->dependencies};
+
+    // Main pass.
+    report::ReportInput report;
+    report.filtered = !options.include.empty();
+    report.profile_archives = profile.display_names;
+    report.edges = dependency_edges(*loaded);
+    report.providers = dependency_providers(*loaded, profile.archives);
+    output::OutputKeySet keys;
+    for (const ArchiveLocator& locator : found.locators) {
+        auto label = discovery::archive_label(locator, found.source_root);
+        if (!label)
+            return std::unexpected(std::move(label).error());
+        if (discovery::is_excluded(options, *label)) {
+            console.err << "Skipping excluded archive: " << *label << "\n";
+            continue;
+        }
+        const std::string display_name = discovery::archive_display_name(locator);
+        auto archive = discovery::open_archive(locator);
+        if (!archive) {
+            report.errors.push_back(display_name + ": " + archive.error().text());
+            continue;
+        }
+        auto dir = discovery::archive_output_dir(locator, found.source_root);
+        if (!dir)
+            return std::unexpected(std::move(dir).error());
+
+        std::int32_t selected_here = 0;
+        for (const auto& [key, resource] : archive->entries()) {
+            if (!selection.takes(resource.name))
+                continue;
+            ++selected_here;
+            ExtractionEntry entry;
+            entry.archive = display_name;
+            entry.name = resource.name;
+            entry.output = output::relative_output_path(*dir, resource.name);
+            entry.offset = resource.offset;
+            entry.stored_bytes = resource.size;
+            const auto entry_failed = [&](std::string message) {
+                entry.status = "error";
+                entry.error = std::move(message);
+            };
+            if (auto refused = output::plan_output(*dir, resource.name, keys)) {
+                entry_failed(std::string(*refused));
+            } else if (plan_mode) {
+                entry.status = "planned";
+                if (options.list)
+                    console.out << *label << " / " << resource.name << " (" << resource.size
+                                << " stored bytes, flag " << static_cast<unsigned>(resource.flag)
+                                << ")\n";
+            } else if (auto bytes =
+                           lib::read_lib_resource(*archive, resource.name, options.max_entry_bytes);
+                       !bytes) {
+                entry_failed(bytes.error().text());
+            } else {
+                entry.decoded_bytes = bytes->size();
+                auto folder = output::prepare_output_directory(output_root, *dir);
+                if (!folder) {
+                    entry_failed(folder.error().text());
+                } else if (auto outcome = output::write_output(
+                               *folder / records::path_from_utf8(resource.name), *bytes,
+                               options.overwrite);
+                           !outcome) {
+                    entry_failed(outcome.error().text());
+                } else {
+                    entry.status = std::string(output::outcome_text(*outcome));
+                }
+            }
+            report.entries.push_back(std::move(entry));
+        }
+        console.out << *label << ": " << selected_here << " selected / "
+                    << archive->entries().size() << " unique resources\n";
+    }
+
+    // Summary.
+    if (report.entries.empty())
+        report.errors.emplace_back(kNothingMatched);
+    const std::size_t errors = report::error_total(report);
+    for (const std::string& error : report.errors)
+        console.err << error << "\n";
+    for (const ExtractionEntry& entry : report.entries)
+        if (entry.status == "error")
+            console.err << entry.archive << "/" << entry.name << ": " << entry.error << "\n";
+    if (plan_mode) {
+        console.out << "Plan (no output written): " << report.entries.size() << " resources, "
+                    << errors << " errors\n";
+        return errors == 0;
+    }
+
+    if (report_replaces_source(output_root))
+        return fail("the report would replace the source file; choose another --out");
+    report.source = path_text(found.canonical_source);
+    report.output_root = path_text(output_root);
+    const std::string text = report::build_report(report);
+    const fs::path report_path = output_root / report::kReportFileName;
+    auto written = output::write_output(
+        report_path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
+        true);
+    if (!written)
+        return std::unexpected(std::move(written).error());
+    console.out << "Report: " << path_text(report_path) << "\n";
+    console.out << "Extraction: " << report.entries.size() << " resources, " << errors
+                << " errors\n";
+    return errors == 0;
+}
+
+} // namespace kerv_extract::driver

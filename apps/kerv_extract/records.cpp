@@ -1,0 +1,253 @@
+#include "kerv_extract/records.hpp"
+
+#include <optional>
+
+namespace kerv_extract::records {
+
+namespace {
+
+unsigned char ascii_upper(unsigned char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 'a' + 'A') : c;
+}
+
+void append_hex4(std::string& out, unsigned value) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    for (int shift = 12; shift >= 0; shift -= 4)
+        out.push_back(kDigits[(value >> shift) & 0xF]);
+}
+
+// Length of the valid UTF-8 sequence at the start of `bytes`, or 0 when it is invalid.
+std::size_t utf8_sequence_length(std::string_view bytes) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    const unsigned char lead = byte(0);
+    if (lead < 0x80)
+        return 1;
+    std::size_t length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0)
+            low = 0xA0;
+        else if (lead == 0xED)
+            high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0)
+            low = 0x90;
+        else if (lead == 0xF4)
+            high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (bytes.size() < length)
+        return 0;
+    if (byte(1) < low || byte(1) > high)
+        return 0;
+    for (std::size_t i = 2; i < length; ++i)
+        if (byte(i) < 0x80 || byte(i) > 0xBF)
+            return 0;
+    return length;
+}
+
+} // namespace
+
+ExtractError own_error(std::string message) {
+    return ExtractError{ExtractError::Origin::Message, {}, std::move(message)};
+}
+
+std::string_view error_kind_name(kerv_formats::ErrorKind kind) {
+    using kerv_formats::ErrorKind;
+    switch (kind) {
+    case ErrorKind::NotFound:
+        return "NotFound";
+    case ErrorKind::PermissionDenied:
+        return "PermissionDenied";
+    case ErrorKind::AlreadyExists:
+        return "AlreadyExists";
+    case ErrorKind::InvalidInput:
+        return "InvalidInput";
+    case ErrorKind::InvalidData:
+        return "InvalidData";
+    case ErrorKind::UnexpectedEof:
+        return "UnexpectedEof";
+    case ErrorKind::Interrupted:
+        return "Interrupted";
+    case ErrorKind::Unsupported:
+        return "Unsupported";
+    case ErrorKind::OutOfMemory:
+        return "OutOfMemory";
+    case ErrorKind::IsADirectory:
+        return "IsADirectory";
+    case ErrorKind::Other:
+        break;
+    }
+    return "Other";
+}
+
+ExtractError io_error(const kerv_formats::FormatError& error) {
+    return ExtractError{ExtractError::Origin::Io, std::string(error_kind_name(error.kind)),
+                        error.message};
+}
+
+ExtractError io_error(std::error_code code) {
+    return io_error(kerv_formats::resource::make_os_error(code));
+}
+
+std::string quoted_text(std::string_view text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        switch (c) {
+        case '\\':
+            out += "\\\\";
+            break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\0':
+            out += "\\0";
+            break;
+        default:
+            if (byte < 0x20 || byte == 0x7F) {
+                out += "\\u{";
+                static constexpr char kDigits[] = "0123456789abcdef";
+                if (byte >= 0x10)
+                    out.push_back(kDigits[byte >> 4]);
+                out.push_back(kDigits[byte & 0xF]);
+                out += "}";
+            } else {
+                out.push_back(c);
+            }
+        }
+    }
+    out += "\"";
+    return out;
+}
+
+std::string render_error(const ExtractError& error) {
+    if (error.origin == ExtractError::Origin::Message)
+        return quoted_text(error.message);
+    return error.kind + ": " + quoted_text(error.message);
+}
+
+bool glob_match(std::string_view pattern, std::string_view text) {
+    const auto pat = [&](std::size_t i) {
+        return ascii_upper(static_cast<unsigned char>(pattern[i]));
+    };
+    const auto txt = [&](std::size_t i) {
+        return ascii_upper(static_cast<unsigned char>(text[i]));
+    };
+    std::size_t t = 0;
+    std::size_t p = 0;
+    std::optional<std::size_t> star;
+    std::size_t mark = 0;
+    while (t < text.size()) {
+        if (p < pattern.size() && (pat(p) == '?' || pat(p) == txt(t))) {
+            ++p;
+            ++t;
+        } else if (p < pattern.size() && pat(p) == '*') {
+            star = p;
+            mark = t;
+            ++p;
+        } else if (star) {
+            ++mark;
+            t = mark;
+            p = *star + 1;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*')
+        ++p;
+    return p == pattern.size();
+}
+
+std::string json_string(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 2);
+    out.push_back('"');
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        switch (c) {
+        case '\t':
+            out += "\\t";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        default:
+            if (byte < 0x20) {
+                out += "\\u";
+                append_hex4(out, byte);
+            } else {
+                out.push_back(c);
+            }
+        }
+    }
+    out.push_back('"');
+    return out;
+}
+
+std::string valid_utf8(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    while (!bytes.empty()) {
+        const std::size_t length = utf8_sequence_length(bytes);
+        if (length == 0) {
+            out += "\xEF\xBF\xBD";
+            bytes.remove_prefix(1);
+        } else {
+            out.append(bytes.substr(0, length));
+            bytes.remove_prefix(length);
+        }
+    }
+    return out;
+}
+
+std::string path_text(const std::filesystem::path& path) {
+#ifdef _WIN32
+    try {
+        const std::u8string text = path.u8string();
+        return std::string(reinterpret_cast<const char*>(text.data()), text.size());
+    } catch (const std::exception&) {
+        std::string out;
+        for (const wchar_t c : path.native()) {
+            if (c < 0x80)
+                out.push_back(static_cast<char>(c));
+            else
+                out += "\xEF\xBF\xBD";
+        }
+        return out;
+    }
+#else
+    return valid_utf8(path.native());
+#endif
+}
+
+std::filesystem::path path_from_utf8(std::string_view text) {
+    return std::filesystem::path(
+        std::u8string_view(reinterpret_cast<const char8_t*>(text.data()), text.size()));
+}
+
+} // namespace kerv_extract::records

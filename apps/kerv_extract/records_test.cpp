@@ -1,0 +1,72 @@
+#include "kerv_extract/records.hpp"
+
+#include <gtest/gtest.h>
+
+namespace kerv_extract::records {
+namespace {
+
+TEST(GlobMatch, Table) {
+    struct Case {
+        std::string_view pattern;
+        std::string_view text;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"f18*", "F18.PT", true},
+        {"*.pt", "F18.PT", true},
+        {"?18.PT", "F18.PT", true},
+        {"?.PT", "F18.PT", false},
+        {"*", "", true},
+        {"**", "anything at all", true},
+        {"", "", true},
+        {"", "F18.PT", false},
+        {"setup.esa:*", "SETUP.ESA:VH_1.LIB", true},
+        {"*", "sub/dir/X.LIB", true},
+        {"*.LIB", "sub/X.LIB", true},
+        {"*A*B", "XAYAZB", true},
+        {"*A*B", "XAYAZBC", false},
+        {"A*A", "AAA", true},
+        {"A*A", "A", false},
+        {"*x", "*X", true},
+        {"?", "", false},
+        {"F18.PT", "F18.PTX", false},
+        {"\xE9*", "\xE9t\xE9", true},
+        {"\xC9*", "\xE9t\xE9", false}, // only ASCII letters fold
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(glob_match(c.pattern, c.text), c.expected)
+            << "pattern " << c.pattern << " text " << c.text;
+}
+
+TEST(JsonString, EscapesOnlyWhatJsonNeeds) {
+    EXPECT_EQ(json_string("a\tb\"c\x1b"), "\"a\\tb\\\"c\\u001b\"");
+    EXPECT_EQ(json_string("\\\n\r\x01\x1f"), "\"\\\\\\n\\r\\u0001\\u001f\"");
+    EXPECT_EQ(json_string("\x7f\xC3\xA9/"), "\"\x7f\xC3\xA9/\"");
+    EXPECT_EQ(json_string(""), "\"\"");
+}
+
+TEST(RenderError, OwnMessagesAreQuotedOthersKeepTheirKind) {
+    EXPECT_EQ(render_error(own_error("--source is required; use --help")),
+              "\"--source is required; use --help\"");
+    EXPECT_EQ(render_error(own_error("a\\b \"c\"\n\x01")), "\"a\\\\b \\\"c\\\"\\n\\u{1}\"");
+    const auto error = kerv_formats::resource::make_format_error(
+        kerv_formats::ErrorKind::InvalidData, "supported aircraft: f18");
+    EXPECT_EQ(render_error(io_error(error)), "InvalidData: \"supported aircraft: f18\"");
+    EXPECT_EQ(io_error(error).text(), "supported aircraft: f18");
+}
+
+TEST(ValidUtf8, ReplacesEveryInvalidSequence) {
+    EXPECT_EQ(valid_utf8("ok \xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"),
+              "ok \xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80");
+    EXPECT_EQ(valid_utf8("a\xFF"
+                         "b"),
+              "a\xEF\xBF\xBD"
+              "b");
+    EXPECT_EQ(valid_utf8("\xC3"), "\xEF\xBF\xBD");                                 // cut short
+    EXPECT_EQ(valid_utf8("\xC0\xAF"), "\xEF\xBF\xBD\xEF\xBF\xBD");                 // overlong
+    EXPECT_EQ(valid_utf8("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"); // surrogate
+    EXPECT_EQ(path_text(std::filesystem::path("dir/x\xFF.lib")), "dir/x\xEF\xBF\xBD.lib");
+}
+
+} // namespace
+} // namespace kerv_extract::records

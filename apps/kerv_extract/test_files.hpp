@@ -1,0 +1,48 @@
+#pragma once
+// Test helpers: a scratch folder per test, small file helpers, and a runner of the built
+// program that captures its output streams and exit status.
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kerv_extract::testing {
+
+// A new empty folder in the temporary folder, removed with its content when dropped.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Writes `bytes` to `path`, creating its parent folders.
+void write_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+void write_text(const std::filesystem::path& path, std::string_view text);
+std::vector<std::uint8_t> read_file(const std::filesystem::path& path);
+std::string read_text(const std::filesystem::path& path);
+std::vector<std::uint8_t> bytes_of(std::string_view text);
+
+// Every file and folder below `root`, relative, sorted.
+std::vector<std::string> tree(const std::filesystem::path& root);
+
+struct RunResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs the built kerv-extract with `args` in the folder `cwd`.
+RunResult run_program(const std::vector<std::string>& args, const std::filesystem::path& cwd);
+
+} // namespace kerv_extract::testing
