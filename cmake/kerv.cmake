@@ -43,13 +43,14 @@ function(kerv_add_tests name)
 endfunction()
 
 # kerv_add_bench(<name> SOURCES ... DEPS ...)
+# Benchmark sources define no main(); the benchmark library supplies it.
 function(kerv_add_bench name)
   if(NOT KERV_BENCH OR KERV_FUZZ)
     return()
   endif()
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
 endfunction()
 
 # kerv_add_fuzz(<reader> SOURCE <file> DEPS ...)

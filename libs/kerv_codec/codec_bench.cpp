@@ -131,4 +131,3 @@ BENCHMARK(BM_VarintRead)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();

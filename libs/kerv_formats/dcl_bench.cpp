@@ -181,4 +181,3 @@ BENCHMARK(BM_dcl_explode_reference)->ArgsProduct({{0, 1}, {6}})->Unit(benchmark:
 
 } // namespace
 
-BENCHMARK_MAIN();

@@ -1,9 +1,11 @@
 #include "kerv_formats/shape.hpp"
 
+#include "kerv_codec/checksum.hpp"
 #include "kerv_codec/try.hpp"
 #include "kerv_formats/module.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdio>
@@ -93,10 +95,6 @@ bool bytes_at(Resource code, std::uint64_t at, std::initializer_list<std::uint8_
         return false;
     return std::equal(pattern.begin(), pattern.end(),
                       code.begin() + static_cast<std::ptrdiff_t>(at));
-}
-
-std::uint64_t fnv1a_64_step(std::uint64_t hash, std::uint8_t byte) {
-    return (hash ^ byte) * 0x100000001b3ull;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1290,10 +1288,10 @@ sprite_routine_fingerprint(std::span<const std::uint8_t, kSpriteRoutineBytes> ro
         return (i >= 3 && i <= 6) || (i >= 10 && i <= 13) || (i >= 15 && i <= 18) ||
                (i >= 207 && i <= 210) || (i >= 212 && i <= 215);
     };
-    std::uint64_t hash = 0xcbf29ce484222325ull;
+    std::array<std::uint8_t, kSpriteRoutineBytes> masked{};
     for (std::size_t i = 0; i < routine.size(); ++i)
-        hash = fnv1a_64_step(hash, relocated(i) ? 0 : routine[i]);
-    return hash;
+        masked[i] = relocated(i) ? 0 : routine[i];
+    return kerv_codec::checksum::fnv1a_64(masked);
 }
 
 FormatResult<std::uint64_t> shape_reentry_offset(Resource code, std::uint64_t code_base,

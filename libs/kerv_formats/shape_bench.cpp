@@ -97,4 +97,3 @@ BENCHMARK(BM_InterpretShape)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
