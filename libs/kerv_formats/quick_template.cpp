@@ -297,12 +297,12 @@ FormatResult<QuickTemplate> read_quick_template(std::string_view resource_name, 
     std::uint64_t number = 0;
     while (const auto raw = lines.next()) {
         ++number;
-        const std::string context = line_context(tmpl.stem, number);
         if (raw->size() > kMaxTemplateLineBytes)
-            return fail(context, ": line exceeds limit");
+            return fail(line_context(tmpl.stem, number), ": line exceeds limit");
         const std::string_view line = trim_white_space(*raw);
         if (line.empty() || line.starts_with(';'))
             continue;
+        const std::string context = line_context(tmpl.stem, number);
         const bool indented = starts_with_white_space(*raw);
 
         if (record) {
