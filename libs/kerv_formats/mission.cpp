@@ -111,17 +111,28 @@ FormatResult<ObjectPlacement> close_record(const OpenRecord& record, const Missi
     return placement;
 }
 
+FormatResult<std::string> map_resource_name(std::string_view word) {
+    return theater::parse_map_resource_name(
+        std::span(reinterpret_cast<const std::uint8_t*>(word.data()), word.size()));
+}
+
+bool is_tmap_position(std::int32_t v) {
+    return v % 4 == 0 && v >= -4096 && v <= 4096;
+}
+
+} // namespace
+
 // The 8-bit nationality code of a "nationality" value: the code with its top bit set aside,
 // codes from 8 on moved up by one, and five codes moved to the theater's own sides in the
 // theaters whose code begins with K, T or U.
-std::uint32_t resolve_nationality(std::int32_t value, const std::optional<std::string>& map) {
+std::uint8_t resolve_nationality(std::int32_t value, std::optional<std::string_view> theater) {
     const std::uint32_t n = static_cast<std::uint32_t>(value) & 0xFF;
     std::uint32_t v = n & 0x7F;
     if (v >= 8)
         v += 1;
-    if (map && !map->empty()) {
-        const auto code = theater::theater_code_of(*map);
-        char first = code ? code->front() : map->front();
+    if (theater && !theater->empty()) {
+        const auto code = theater::theater_code_of(*theater);
+        char first = code ? code->front() : theater->front();
         if (first >= 'a' && first <= 'z')
             first = static_cast<char>(first - 'a' + 'A');
         if (first == 'K' || first == 'T' || first == 'U') {
@@ -146,19 +157,8 @@ std::uint32_t resolve_nationality(std::int32_t value, const std::optional<std::s
             }
         }
     }
-    return v | (n & 0x80);
+    return static_cast<std::uint8_t>(v | (n & 0x80));
 }
-
-FormatResult<std::string> map_resource_name(std::string_view word) {
-    return theater::parse_map_resource_name(
-        std::span(reinterpret_cast<const std::uint8_t*>(word.data()), word.size()));
-}
-
-bool is_tmap_position(std::int32_t v) {
-    return v % 4 == 0 && v >= -4096 && v <= 4096;
-}
-
-} // namespace
 
 FormatResult<MissionLayout> read_mission_layout(std::string_view resource_name, Resource bytes) {
     if (bytes.size() > kMaxMissionBytes)

@@ -72,6 +72,10 @@ struct MissionLayout {
 // canonical name and the line number ("UKR.MM:12: missing object type").
 FormatResult<MissionLayout> read_mission_layout(std::string_view resource_name, Resource bytes);
 
+// The 8-bit nationality code of a "nationality" value in the theater named by `theater` (a map
+// or theater resource name, or none).
+std::uint8_t resolve_nationality(std::int32_t value, std::optional<std::string_view> theater);
+
 // ---------------------------------------------------------------------------------------------
 // Metadata.
 

@@ -2,6 +2,7 @@
 
 #include "kerv_codec/try.hpp"
 #include "kerv_formats/codepage.hpp"
+#include "kerv_formats/mission.hpp"
 #include "kerv_formats/module_tables.hpp"
 #include "kerv_formats/theater.hpp"
 
@@ -378,38 +379,9 @@ std::string quick_template_resource_name(std::string_view stem) {
 
 std::uint8_t template_nationality(const TemplateObject& object,
                                   std::optional<std::string_view> theater) {
-    const auto n = static_cast<std::uint8_t>(static_cast<std::uint32_t>(object.nationality));
     if (object.nationality_key != 0)
-        return n;
-    std::uint8_t v = n & 0x7F;
-    if (v >= 8)
-        v = static_cast<std::uint8_t>(v + 1);
-    if (theater && !theater->empty()) {
-        const std::string_view code = theater::theater_code_of(*theater).value_or(*theater);
-        const char first = ascii_lower(code.front());
-        if (first == 'k' || first == 't' || first == 'u') {
-            switch (v) {
-            case 5:
-                v = 23;
-                break;
-            case 6:
-                v = 24;
-                break;
-            case 13:
-                v = 22;
-                break;
-            case 14:
-                v = 20;
-                break;
-            case 15:
-                v = 21;
-                break;
-            default:
-                break;
-            }
-        }
-    }
-    return static_cast<std::uint8_t>(v | (n & 0x80));
+        return static_cast<std::uint8_t>(static_cast<std::uint32_t>(object.nationality));
+    return mission::resolve_nationality(object.nationality, theater);
 }
 
 std::optional<TemplatePlaceholder> template_placeholder(std::string_view value) {
