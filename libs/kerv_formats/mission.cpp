@@ -18,34 +18,6 @@ FormatError with_context(std::string_view context, std::string_view suffix) {
     return resource::make_format_error_owned(ErrorKind::InvalidData, std::move(message));
 }
 
-// Cuts text into lines after every line feed, removing the line feed and one carriage return
-// before it. A line feed at the very end makes no extra empty line.
-class Lines {
-public:
-    explicit Lines(std::string_view text) : rest_(text) {
-        if (rest_.ends_with('\n'))
-            rest_.remove_suffix(1);
-    }
-
-    std::optional<std::string_view> next() {
-        if (done_)
-            return std::nullopt;
-        const std::size_t end = rest_.find('\n');
-        std::string_view line = rest_.substr(0, end);
-        if (end == std::string_view::npos)
-            done_ = true;
-        else
-            rest_.remove_prefix(end + 1);
-        if (line.ends_with('\r'))
-            line.remove_suffix(1);
-        return line;
-    }
-
-private:
-    std::string_view rest_;
-    bool done_ = false;
-};
-
 std::string_view strip_trailing_nuls(std::string_view text) {
     while (text.ends_with('\0'))
         text.remove_suffix(1);
@@ -171,7 +143,7 @@ FormatResult<MissionLayout> read_mission_layout(std::string_view resource_name, 
     std::optional<OpenRecord> record;
     std::optional<std::string> comment;
 
-    Lines lines(text);
+    TextLines lines(text);
     std::uint64_t number = 0;
     while (const auto raw = lines.next()) {
         ++number;
@@ -274,7 +246,7 @@ FormatResult<MissionMetadata> read_mission_metadata(Resource bytes) {
         return {};
     };
 
-    Lines lines(text);
+    TextLines lines(text);
     while (const auto raw = lines.next()) {
         if (starts_with_white_space(*raw))
             continue;

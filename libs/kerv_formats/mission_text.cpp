@@ -18,32 +18,9 @@ constexpr char32_t kInvalid = U'\uFFFD';
 
 // The character at the start of `text`; a malformed sequence is one invalid byte.
 Decoded first_char(std::string_view text) {
-    const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
-    const std::uint8_t lead = byte(0);
-    if (lead < 0x80)
-        return {lead, 1};
-    std::size_t length;
-    char32_t c;
-    char32_t minimum;
-    if ((lead & 0xE0) == 0xC0) {
-        length = 2, c = lead & 0x1F, minimum = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 3, c = lead & 0x0F, minimum = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-        length = 4, c = lead & 0x07, minimum = 0x10000;
-    } else {
-        return {kInvalid, 1};
-    }
-    if (text.size() < length)
-        return {kInvalid, 1};
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(i) & 0xC0) != 0x80)
-            return {kInvalid, 1};
-        c = (c << 6) | (byte(i) & 0x3F);
-    }
-    if (c < minimum || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-        return {kInvalid, 1};
-    return {c, length};
+    if (const auto c = codepage::decode_utf8_char(text))
+        return {c->value, c->length};
+    return {kInvalid, 1};
 }
 
 // The character that ends `text`; a malformed sequence is one invalid byte.

@@ -67,6 +67,34 @@ std::optional<std::string> comment_of_line(std::string_view trimmed_line);
 // follow on that line), else "expected textFormat mission". The caller checks the size limit.
 FormatResult<std::string> decode_text_format(Resource bytes);
 
+// Cuts text into lines after every line feed, removing the line feed and one carriage return
+// before it. A line feed at the very end makes no extra empty line.
+class TextLines {
+public:
+    explicit TextLines(std::string_view text) : rest_(text) {
+        if (rest_.ends_with('\n'))
+            rest_.remove_suffix(1);
+    }
+
+    std::optional<std::string_view> next() {
+        if (done_)
+            return std::nullopt;
+        const std::size_t end = rest_.find('\n');
+        std::string_view line = rest_.substr(0, end);
+        if (end == std::string_view::npos)
+            done_ = true;
+        else
+            rest_.remove_prefix(end + 1);
+        if (line.ends_with('\r'))
+            line.remove_suffix(1);
+        return line;
+    }
+
+private:
+    std::string_view rest_;
+    bool done_ = false;
+};
+
 // The context text of a line: "<mission name>:<line>".
 std::string line_context(std::string_view mission_name, std::uint64_t line);
 

@@ -54,34 +54,6 @@ std::pair<std::string_view, std::string_view> split_first_word(std::string_view 
     return {trimmed_line, {}};
 }
 
-// Cuts text after every line feed, removing the line feed and one carriage return before it.
-// A line feed at the very end makes no extra empty line.
-class Lines {
-public:
-    explicit Lines(std::string_view text) : rest_(text) {
-        if (rest_.ends_with('\n'))
-            rest_.remove_suffix(1);
-    }
-
-    std::optional<std::string_view> next() {
-        if (done_)
-            return std::nullopt;
-        const std::size_t end = rest_.find('\n');
-        std::string_view line = rest_.substr(0, end);
-        if (end == std::string_view::npos)
-            done_ = true;
-        else
-            rest_.remove_prefix(end + 1);
-        if (line.ends_with('\r'))
-            line.remove_suffix(1);
-        return line;
-    }
-
-private:
-    std::string_view rest_;
-    bool done_ = false;
-};
-
 struct OpenRecord {
     std::uint64_t line = 0;
     std::vector<ObjectField> fields;
@@ -294,7 +266,7 @@ FormatResult<QuickTemplate> read_quick_template(std::string_view resource_name, 
     std::optional<OpenRoute> route;
     std::vector<TemplateRoute> routes;
 
-    Lines lines(text);
+    TextLines lines(text);
     std::uint64_t number = 0;
     while (const auto raw = lines.next()) {
         ++number;
