@@ -19,6 +19,22 @@ bool is_numeric(std::string_view keyword) {
     return keyword == "byte" || keyword == "word" || keyword == "dword";
 }
 
+std::vector<std::string> string_lines(const std::vector<std::string>& strings) {
+    std::vector<std::string> lines;
+    for (const std::string& text : strings)
+        lines.push_back(brf_string_line(text));
+    return lines;
+}
+
+// Points a ptr field at a new block holding one resource name.
+void point_at(BrfRecordText& record, std::string_view part, std::string_view name,
+              std::string_view label, std::string_view resource) {
+    record.set_statement(part, name, "ptr", label);
+    record.set_strings(label, {std::string(resource)});
+}
+
+} // namespace
+
 // Appends the statements of a schema with their first operands: numbers from their position,
 // pointers as the empty pointer, symbols as a placeholder name.
 void append_part(BrfRecordText& record, std::string_view part, std::span<const BrfField> schema) {
@@ -37,22 +53,6 @@ void append_part(BrfRecordText& record, std::string_view part, std::span<const B
         record.statements.push_back(std::move(line));
     }
 }
-
-std::vector<std::string> string_lines(const std::vector<std::string>& strings) {
-    std::vector<std::string> lines;
-    for (const std::string& text : strings)
-        lines.push_back(brf_string_line(text));
-    return lines;
-}
-
-// Points a ptr field at a new block holding one resource name.
-void point_at(BrfRecordText& record, std::string_view part, std::string_view name,
-              std::string_view label, std::string_view resource) {
-    record.set_statement(part, name, "ptr", label);
-    record.set_strings(label, {std::string(resource)});
-}
-
-} // namespace
 
 std::string default_brf_operand(std::string_view keyword, std::size_t position) {
     if (keyword == "byte")

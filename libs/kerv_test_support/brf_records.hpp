@@ -71,6 +71,11 @@ public:
 // bytes 1..250, words 1000 + position, dwords 100000 + position.
 std::string default_brf_operand(std::string_view keyword, std::size_t position);
 
+// Appends the statements of a schema with their first operands: numbers from their position,
+// pointers as the empty pointer, symbols as a placeholder name.
+void append_part(BrfRecordText& record, std::string_view part,
+                 std::span<const kerv_formats::brf::BrfField> schema);
+
 // A string statement line.
 std::string brf_string_line(std::string_view text);
 

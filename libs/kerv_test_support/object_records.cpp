@@ -12,23 +12,6 @@ using kerv_formats::surface_unit::SurfaceHardpoint;
 
 // Appends a schema's statements: numbers with their first operands, pointers as the empty
 // pointer, symbols as a placeholder name.
-void append_part(BrfRecordText& record, std::string_view part, std::span<const BrfField> schema) {
-    for (const BrfField& field : schema) {
-        const std::size_t position = record.statements.size();
-        BrfLine line{std::string(part), std::string(field.keyword), std::string(field.name), "",
-                     false};
-        if (field.keyword == "ptr") {
-            line.keyword = "dword";
-            line.operand = "0";
-        } else if (field.keyword == "symbol") {
-            line.operand = "_Proc";
-        } else {
-            line.operand = default_brf_operand(field.keyword, position);
-        }
-        record.statements.push_back(std::move(line));
-    }
-}
-
 void point_at(BrfRecordText& record, std::string_view name, std::string_view label,
               std::string_view resource) {
     record.set_statement("object", name, "ptr", label);
