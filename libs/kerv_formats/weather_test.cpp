@@ -386,6 +386,25 @@ TEST(WeatherModuleReader, RecordTableBounds) {
     }
 }
 
+// Tables at the top of the 32-bit address space: the next slot's address does not exist.
+TEST(WeatherModuleReader, TableAddressesStayWithin32Bits) {
+    const auto top_module = [](std::uint32_t word, std::uint32_t address, const Bytes& entry) {
+        WeatherModuleBuilder builder;
+        builder.code_rva(0xFFFFF000).code_size(0x1200);
+        builder.code_bytes_at(address - 0xFFFFF000, entry);
+        builder.code_u32(word, address);
+        return builder.build();
+    };
+    Bytes shade(48, 0);
+    shade[4] = 1;                     // one table ...
+    shade[8] = 0x90, shade[9] = 0xF0; // ... at 0xFFFFF090 (the palette)
+    shade[10] = 0xFF, shade[11] = 0xFF;
+    expect_invalid(read_weather_module(top_module(108, 0xFFFFFFE0, shade)),
+                   "shade address overflow");
+    expect_invalid(read_weather_module(top_module(116, 0xFFFFFE00, Bytes(2 * 352, 0))),
+                   "offset overflow");
+}
+
 // ----------------------------------------------------------------------------------------------
 // Single records.
 
