@@ -13,6 +13,9 @@
 //   wrapping_*_i32          two's-complement wrapping int32 arithmetic, computed on uint32_t.
 
 #include <concepts>
+#if defined(_MSC_VER) && !defined(__clang__)
+#include <intrin.h>
+#endif
 #include <cstdint>
 #include <limits>
 #include <stdexcept>
@@ -75,10 +78,31 @@ constexpr std::int32_t wrapping_neg_i32(std::int32_t a) noexcept {
     return static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(a));
 }
 
+// a * b / c truncated toward zero, exact even when the product needs up to 128 bits. The
+// quotient must fit in 64 bits and c must not be 0: callers check both (a logic_error otherwise).
+inline std::int64_t muldiv_i64(std::int64_t a, std::int64_t b, std::int64_t c) {
+    if (c == 0)
+        throw std::logic_error("muldiv_i64 by zero");
+#if defined(_MSC_VER) && !defined(__clang__)
+    std::int64_t high = 0;
+    const std::int64_t low = _mul128(a, b, &high);
+    std::int64_t remainder = 0;
+    return _div128(high, low, c, &remainder);
+#else
+    __extension__ using Int128 = __int128;
+    const Int128 quotient = Int128{a} * b / c;
+    if (quotient > std::numeric_limits<std::int64_t>::max() ||
+        quotient < std::numeric_limits<std::int64_t>::min())
+        throw std::logic_error("muldiv_i64 quotient outside 64 bits");
+    return static_cast<std::int64_t>(quotient);
+#endif
+}
+
 } // namespace kerv_codec::numeric
 
 namespace kerv_codec {
 using numeric::checked_clamp;
+using numeric::muldiv_i64;
 using numeric::sat_cast;
 using numeric::saturating_sub;
 using numeric::wrapping_add_i32;

@@ -99,4 +99,17 @@ TEST(WrappingI32Test, WrapsAtTheLimits) {
     EXPECT_EQ(wrapping_neg_i32(kMax), kMin + 1);
 }
 
+TEST(MulDivI64Test, ExactBeyondSixtyFourBitProducts) {
+    // (2^33 - 1) * (2^33 - 3) needs 66 bits; the quotient by 2^33 - 2 fits easily.
+    const std::int64_t a = (std::int64_t{1} << 33) - 1;
+    const std::int64_t b = (std::int64_t{1} << 33) - 3;
+    const std::int64_t c = (std::int64_t{1} << 33) - 2;
+    EXPECT_EQ(muldiv_i64(a, b, c), 8589934589);   // floor(a * b / c), both positive
+    EXPECT_EQ(muldiv_i64(-a, b, c), -8589934589); // truncates toward zero
+    EXPECT_EQ(muldiv_i64(7, -3, 2), -10);
+    EXPECT_THROW(static_cast<void>(muldiv_i64(1, 1, 0)), std::logic_error);
+    EXPECT_THROW(static_cast<void>(muldiv_i64(std::numeric_limits<std::int64_t>::max(), 4, 2)),
+                 std::logic_error);
+}
+
 } // namespace

@@ -12,8 +12,6 @@ namespace {
 
 using resource::invalid_data;
 
-__extension__ using Int128 = __int128;
-
 constexpr std::int64_t kI32Min = std::numeric_limits<std::int32_t>::min();
 constexpr std::int64_t kI32Max = std::numeric_limits<std::int32_t>::max();
 
@@ -61,11 +59,13 @@ WeatherLevel weather_level_at(const WeatherRecord& record, double altitude_ft) {
         v = record.level_high_value;
     } else {
         // level_low < h < level_high, so the span is positive; the product needs 66 bits.
-        const Int128 rise = Int128{record.level_high_value} - record.level_low_value;
-        const Int128 run = Int128{record.level_high} - record.level_low;
-        const Int128 interpolated =
-            Int128{record.level_low_value} + rise * (Int128{h} - record.level_low) / run;
-        v = static_cast<std::int64_t>(std::clamp<Int128>(interpolated, 0, 256));
+        // Every term fits in 34 bits and the quotient lies within the rise.
+        const std::int64_t rise = std::int64_t{record.level_high_value} - record.level_low_value;
+        const std::int64_t run = std::int64_t{record.level_high} - record.level_low;
+        const std::int64_t interpolated =
+            record.level_low_value +
+            kerv_codec::muldiv_i64(rise, std::int64_t{h} - record.level_low, run);
+        v = std::clamp<std::int64_t>(interpolated, 0, 256);
     }
     return WeatherLevel{static_cast<std::int32_t>(std::clamp<std::int64_t>(v, 0, 256)),
                         record.level_limit >= h};
