@@ -55,10 +55,11 @@ private:
 };
 
 std::expected<std::int32_t, FormatError> add_coordinate(std::int32_t a, std::int32_t b) {
-    std::int32_t sum = 0;
-    if (__builtin_add_overflow(a, b, &sum))
+    const std::int64_t sum = std::int64_t{a} + b;
+    if (sum < std::numeric_limits<std::int32_t>::min() ||
+        sum > std::numeric_limits<std::int32_t>::max())
         return invalid_data("glyph coordinate overflow");
-    return sum;
+    return static_cast<std::int32_t>(sum);
 }
 
 FormatResult<std::vector<FntPixel>> decode_glyph(Resource code, std::uint64_t offset,
