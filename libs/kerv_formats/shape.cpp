@@ -976,11 +976,12 @@ private:
         const std::uint32_t row = selector & 0xFFFF;
         if (selector >= 0xB0000 || row >= 6)
             return fail("sprite frame outside its tables");
-        std::uint32_t size = 0, u_start = 0, u_width = 0;
-        const std::uint64_t entry = std::uint64_t{4} * frame;
-        if (!u32(p + 2 + 349 + entry, size) || !u32(p + 2 + 261 + entry, u_start) ||
-            !u32(p + 2 + 305 + entry, u_width))
-            return false;
+        // Per frame: billboard size, first U and U width.
+        auto words = read_shape_table_words(code_, {349, 261, 305}, p + 2, frame);
+        for (auto& word : words)
+            if (!word)
+                return fail(std::move(word).error());
+        const std::uint32_t size = *words[0], u_start = *words[1], u_width = *words[2];
         const float left = static_cast<float>(std::int64_t{u_start} + 1);
         const float right = static_cast<float>(std::int64_t{u_start} + u_width - 1);
         const float v_near = static_cast<float>(469 - 79 * static_cast<std::int32_t>(row));
@@ -1292,6 +1293,19 @@ sprite_routine_fingerprint(std::span<const std::uint8_t, kSpriteRoutineBytes> ro
     for (std::size_t i = 0; i < routine.size(); ++i)
         masked[i] = relocated(i) ? 0 : routine[i];
     return kerv_codec::checksum::fnv1a_64(masked);
+}
+
+std::array<FormatResult<std::uint32_t>, 3>
+read_shape_table_words(Resource bytes, const std::array<std::uint64_t, 3>& bases,
+                       std::uint64_t table_offset, std::uint64_t index) {
+    const auto word = [&](std::uint64_t base) -> FormatResult<std::uint32_t> {
+        constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+        if (index > kMax / 4 || base > kMax - table_offset ||
+            base + table_offset > kMax - index * 4)
+            return invalid_data("offset overflow");
+        return read_u32_le_at(bytes, base + table_offset + index * 4);
+    };
+    return {word(bases[0]), word(bases[1]), word(bases[2])};
 }
 
 FormatResult<std::uint64_t> shape_reentry_offset(Resource code, std::uint64_t code_base,

@@ -176,6 +176,12 @@ FormatResult<std::uint64_t> shape_reentry_offset(Resource code, std::uint64_t co
 FormatResult<std::uint64_t> resolve_loaded_count_envelope(Resource code, std::uint64_t code_base,
                                                           std::uint64_t position,
                                                           std::int32_t count);
+// Entry `index` of three parallel tables of 32-bit words: result k is the word at
+// bases[k] + table_offset + 4 * index. Each read is checked on its own, so one failing read does
+// not hide the others.
+std::array<FormatResult<std::uint32_t>, 3>
+read_shape_table_words(Resource bytes, const std::array<std::uint64_t, 3>& bases,
+                       std::uint64_t table_offset, std::uint64_t index);
 
 // ---------------------------------------------------------------------------------------------
 // Entry points. Each returns the interpreter's error unchanged.
