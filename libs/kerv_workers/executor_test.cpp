@@ -217,6 +217,20 @@ TEST(Executor, StepExceptionsReachTheCaller) {
                                                              });
                                        }),
                      StepFailure);
+        // And through a batch handed to another pool from within a step.
+        const Executor other = Executor::pooled(2);
+        try {
+            executor_for_each(executor, items, 2, [&](std::size_t index, int&) {
+                std::vector<int> inner(16, 0);
+                executor_for_each(other, inner, 2, [&](std::size_t j, int&) {
+                    if (index == 10 && j == 3)
+                        throw StepFailure("other pool");
+                });
+            });
+            ADD_FAILURE() << "no exception";
+        } catch (const StepFailure& failure) {
+            EXPECT_STREQ(failure.what(), "other pool");
+        }
         // The executor stays usable afterwards.
         std::vector<int> again(1000, 2);
         const auto doubled = executor_collect(executor, again, 2, [](int v) { return v * 2; });
