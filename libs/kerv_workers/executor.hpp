@@ -64,8 +64,9 @@ public:
     std::uint32_t threads() const { return threads_; }
 
     // Splits [0, length) into contiguous pieces by repeated halving and runs each piece on
-    // whichever thread of the pool takes it; returns when all pieces are done. The first
-    // exception a piece throws is rethrown here.
+    // whichever thread of the pool takes it (a batch handed over by a step of another pool
+    // that this pool does not take up promptly runs on that step's thread instead); returns
+    // when all pieces are done. The first exception a piece throws is rethrown here.
     void run(std::size_t length, detail::PieceRef piece);
 
 private:

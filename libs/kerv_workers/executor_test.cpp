@@ -292,6 +292,18 @@ TEST(Executor, PoolThatCannotStartLeavesTheExecutorSerial) {
     EXPECT_FALSE(executor.pool_started());
 }
 
+// Whatever this process's configuration, the process executors give the serial results.
+TEST(Executor, ProcessExecutorsRunBatches) {
+    std::vector<std::uint64_t> inputs(3000);
+    std::iota(inputs.begin(), inputs.end(), std::uint64_t{3});
+    const auto want = executor_collect(Executor::serial(), inputs, 2, mix);
+    EXPECT_EQ(executor_collect(frame_executor(), inputs, 2, mix), want);
+    EXPECT_EQ(&frame_executor(), &frame_executor());
+    const Executor background = background_executor();
+    EXPECT_EQ(executor_collect(background, inputs, 2, mix), want);
+    EXPECT_EQ(background.threads(), make_background_executor(read_worker_count()).threads());
+}
+
 TEST(Executor, BackgroundExecutorsOwnTheirPools) {
     std::vector<std::uint64_t> inputs(500);
     std::iota(inputs.begin(), inputs.end(), std::uint64_t{0});
