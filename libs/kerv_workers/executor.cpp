@@ -188,14 +188,21 @@ struct Executor::Slot {
 
     Pool* get(std::uint32_t threads) {
         std::call_once(once, [&] {
+            std::string failure;
             try {
                 pool = starter ? starter(threads) : std::make_unique<Pool>(threads);
+                if (!pool)
+                    failure = "no pool was returned";
             } catch (const std::exception& error) {
-                std::cerr << "kerv-workers: could not start workers: " << error.what()
-                          << "; staying serial\n";
+                failure = error.what();
             } catch (...) {
-                std::cerr << "kerv-workers: could not start workers: unknown error; staying "
-                             "serial\n";
+                failure = "unknown error";
+            }
+            if (!failure.empty() || !pool) {
+                pool.reset();
+                // One write, so the line is not split by other threads' output.
+                std::cerr << ("kerv-workers: could not start workers: " + failure +
+                              "; staying serial\n");
             }
             ready.store(pool.get(), std::memory_order_release);
         });

@@ -117,7 +117,7 @@ WorkerCount read_worker_count() {
             raw != nullptr ? std::optional<std::string_view>(raw) : std::nullopt,
             platform::available_processors());
         if (reading.message)
-            std::cerr << *reading.message << '\n';
+            std::cerr << (*reading.message + "\n");
         return reading.count;
     }();
     return count;
