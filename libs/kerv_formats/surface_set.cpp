@@ -405,6 +405,26 @@ FormatResult<std::vector<std::uint8_t>> LibArchiveSource::read(std::string_view 
         resource::make_format_error_owned(ErrorKind::NotFound, concat("missing ", name)));
 }
 
+std::vector<std::string> ResourceMapSource::names() const {
+    std::vector<std::string> names;
+    names.reserve(resources_.size());
+    for (const auto& entry : resources_)
+        names.push_back(entry.first);
+    return names;
+}
+
+bool ResourceMapSource::contains(std::string_view name) const {
+    return resources_.contains(std::string(name));
+}
+
+FormatResult<std::vector<std::uint8_t>> ResourceMapSource::read(std::string_view name) const {
+    const auto found = resources_.find(std::string(name));
+    if (found == resources_.end())
+        return std::unexpected(
+            resource::make_format_error_owned(ErrorKind::NotFound, concat("missing ", name)));
+    return found->second;
+}
+
 FormatResult<SurfaceSelection> select_surface_units(const SurfaceRecordSource& source) {
     return Selector(source).run();
 }

@@ -58,6 +58,22 @@ private:
     std::set<std::string, std::less<>> names_;
 };
 
+// A source over resources held in memory, by name. The map must outlive the source.
+class ResourceMapSource final : public SurfaceRecordSource {
+public:
+    using Resources = std::map<std::string, std::vector<std::uint8_t>>;
+
+    explicit ResourceMapSource(const Resources& resources) : resources_(resources) {}
+
+    std::vector<std::string> names() const override;
+    bool contains(std::string_view name) const override;
+    // NotFound "missing <name>" when the name is not held.
+    FormatResult<std::vector<std::uint8_t>> read(std::string_view name) const override;
+
+private:
+    const Resources& resources_;
+};
+
 // The kind of a root record; stored as a byte.
 enum class SurfaceRecordKind : std::uint8_t {
     Nt = 0, // a surface unit record (.NT)

@@ -161,6 +161,35 @@ TEST(SurfaceSelection, ArchiveSourceJoinsArchivesInOrder) {
     }
 }
 
+TEST(SurfaceSelection, MemorySourceSelectsAsTheArchivesDo) {
+    const Contents contents{
+        {"~QTAAA.M", template_placing({"zsu23", "hangar", "b747", "ghost"})},
+        {"ZSU23.NT", kerv_test_support::nt_record().bytes()},
+        {"ZSU23.SH", text("names zsu23_a.sh and hull.pic")},
+        {"ZSU23_A.SH", text("")},
+        {"HULL.PIC", text("")},
+        {"HANGAR.OT", text("damaged")},
+        {"B747.PT", kerv_test_support::parked_pt_record().bytes()},
+        {"UKR.MM",
+         kerv_test_support::text_format().obj({{"type", "t72"}, {"pos", "0 0 0"}}).bytes()},
+    };
+    const ResourceMapSource memory(contents);
+    EXPECT_EQ(memory.names().size(), contents.size());
+    EXPECT_TRUE(memory.contains("HULL.PIC"));
+    EXPECT_FALSE(memory.contains("hull.pic"));
+    EXPECT_EQ(memory.read("ZSU23_A.SH"), text(""));
+    const auto absent = memory.read("NONE.SH");
+    ASSERT_FALSE(absent.has_value());
+    EXPECT_EQ(absent.error().kind, ErrorKind::NotFound);
+    EXPECT_EQ(absent.error().message, "missing NONE.SH");
+
+    const auto from_memory = select_surface_units(memory);
+    ASSERT_TRUE(from_memory.has_value()) << from_memory.error().message;
+    EXPECT_EQ(*from_memory, select_ok(contents));
+    EXPECT_FALSE(from_memory->missing.empty());
+    EXPECT_FALSE(from_memory->unreadable.empty());
+}
+
 // ---------------------------------------------------------------------------------------------
 // Roots.
 
