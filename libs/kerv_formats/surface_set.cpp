@@ -354,7 +354,7 @@ private:
             require_resource(*object->shape, name);
             optional_resource(concat(shape_stem(*object->shape), "_A.SH"));
         }
-        // The damaged-state companion of a static object.
+        // A static object may have a companion record under its name with a leading "~".
         if (!name.starts_with('~'))
             optional_resource(concat("~", name));
     }

@@ -367,7 +367,7 @@ TEST(SurfaceSelection, CarrierBringsItsDeckAndCompanions) {
     }
 }
 
-TEST(SurfaceSelection, StaticObjectsBringShapesAndDamagedStates) {
+TEST(SurfaceSelection, StaticObjectsBringShapesAndCompanions) {
     const Bytes garbage = text("not a record, but it names x_a.sh");
     const auto garbage_error = kerv_formats::static_object::read_ot_static(garbage);
     ASSERT_FALSE(garbage_error.has_value());
@@ -386,7 +386,7 @@ TEST(SurfaceSelection, StaticObjectsBringShapesAndDamagedStates) {
     EXPECT_EQ(missing_for(selection, "DEST.OT"), std::vector<std::string>{"HANGAR.SH"});
     for (const std::string_view name : {"HANGAR_A.SH", "~DEST.OT", "X_A.SH", "~X.OT"})
         EXPECT_TRUE(selection.resources.contains(std::string(name))) << name;
-    // A damaged state has no damaged state of its own.
+    // A "~" record has no companion of its own.
     EXPECT_FALSE(selection.resources.contains("~~DEST.OT"));
     EXPECT_EQ(selection.unreadable.at("X.OT"), garbage_error.error().message);
     EXPECT_EQ(selection.unreadable.at("~DEST.OT"), garbage_error.error().message);
