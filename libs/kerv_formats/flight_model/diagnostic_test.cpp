@@ -1,0 +1,3 @@
+#include "kerv_formats/flight_model/diagnostic.hpp"
+
+#include <gtest/gtest.h>

@@ -1,0 +1,3 @@
+#include "kerv_formats/flight_model.hpp"
+
+#include <gtest/gtest.h>
