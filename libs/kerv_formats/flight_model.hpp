@@ -12,6 +12,7 @@
 // The attitude composition and vector rotation live in flight_model/rotation.hpp, the retail
 // flight-model configuration in flight_model/diagnostic.hpp.
 
+#include "kerv_formats/aircraft.hpp"
 #include "kerv_formats/brf.hpp"
 #include "kerv_formats/resource.hpp"
 
@@ -277,5 +278,179 @@ FormatResult<std::int32_t> read_flight_flags(const brf::BrfRecord& fields);
 // forward speed limit".
 FormatResult<VelocityLimits> loaded_forward_speed_limit(const FlightProfile& profile,
                                                         std::int16_t limit);
+
+// ---------------------------------------------------------------------------------------------
+// Lift, drag, body velocity and envelopes. Speeds and velocities are fixed8 ft/s unless a name
+// says fps (whole ft/s), altitudes fixed8 ft, weights whole pounds, forces fixed8 pounds.
+
+// The body velocity, limited by the profile's VelocityLimits in the same order.
+struct Velocity {
+    std::int32_t forward = 0;
+    std::int32_t side = 0;
+    std::int32_t down = 0;
+    bool operator==(const Velocity&) const = default;
+};
+
+struct Deployables {
+    bool gear = false;
+    bool flaps = false;
+    bool air_brakes = false;
+    bool bay = false;
+    bool on_ground = false;
+    bool operator==(const Deployables&) const = default;
+};
+
+// As one word: gear bit 0, flaps bit 8, air brakes bit 16, bay bit 24, on the ground bit 32.
+constexpr std::uint64_t pack_deployables(const Deployables& d) noexcept {
+    return std::uint64_t{d.gear} | (std::uint64_t{d.flaps} << 8) |
+           (std::uint64_t{d.air_brakes} << 16) | (std::uint64_t{d.bay} << 24) |
+           (std::uint64_t{d.on_ground} << 32);
+}
+constexpr Deployables unpack_deployables(std::uint64_t word) noexcept {
+    return {(word & 1) != 0, ((word >> 8) & 1) != 0, ((word >> 16) & 1) != 0,
+            ((word >> 24) & 1) != 0, ((word >> 32) & 1) != 0};
+}
+
+struct DragInputs {
+    std::int32_t speed_percent = 0;
+    std::int32_t drag_factor = 0;
+    std::int32_t full_thrust = 0;
+    std::int32_t glide = 0;
+    std::int32_t weight = 0;
+    std::int32_t load_f8 = 0;
+    std::int32_t pull_drag = 0;
+    std::int32_t slip_offset = 0;
+    // The two latch channel values, fixed8.
+    std::int32_t latch_s = 0;
+    std::int32_t latch_t = 0;
+};
+
+std::int32_t native_drag(const DragInputs& in, const DragProfile& drag,
+                         const Deployables& deployables);
+
+struct LiftInputs {
+    std::int32_t forward_f8 = 0;
+    std::int32_t minimum_speed_fps = 0;
+    std::int32_t stall_speed_fps = 0;
+    // 1/256 g.
+    std::int32_t commanded_load = 0;
+    std::int32_t speed_percent = 0;
+    std::int32_t weight = 0;
+    std::int16_t flaps_lift = 0;
+};
+
+// Lift with the retail taper below the stall speed plus up to 146 ft/s; 0 below the minimum
+// speed. "nonpositive native lift stall speed" for a stall speed below 1.
+FormatResult<std::int32_t> native_lift(const LiftInputs& in, const Deployables& deployables);
+
+// The weight along the body axes from the Q15 sines and cosines of pitch and bank:
+// (-along, side, down), each "native flight quotient overflow" when it leaves 32 bits.
+FormatResult<std::array<std::int32_t, 3>>
+native_weight_components(std::int32_t weight, std::int16_t sin_pitch, std::int16_t cos_pitch,
+                         std::int16_t sin_bank, std::int16_t cos_bank);
+
+// One axis: acceleration a (fixed8) clamped to the limits, applied for dt/256 s, with decay
+// toward 0 when asked, and the result clamped to the axis range. "invalid native velocity
+// limits", "negative native elapsed time".
+FormatResult<std::int32_t> native_axis_velocity(std::int32_t velocity, std::int32_t acceleration,
+                                                const AxisLimits& limits, bool decay,
+                                                std::int16_t elapsed);
+
+// Forces in order: drag, forward, side, down.
+using NativeForces = std::array<std::int32_t, 4>;
+
+// Integrates the body velocity over dt/256 s under the four forces for the given weight,
+// within the limits; `quarter` quarters the forward acceleration (gear down on the ground),
+// `grounded` stops downward motion. "invalid native weight/time" for a weight below 32 or a
+// negative time, "invalid native velocity limits" for crossed limits.
+FormatResult<Velocity> native_velocity_limits(const Velocity& velocity, const NativeForces& forces,
+                                              std::int32_t weight, VelocityLimits limits,
+                                              bool quarter, bool grounded, std::int16_t elapsed);
+
+struct LiftStallAirframe {
+    VelocityLimits velocity{};
+    DragProfile drag;
+    std::int32_t drag_factor = 0;
+    std::int32_t pull_drag = 0;
+    std::int32_t full_thrust = 0;
+    // lbf.
+    std::int32_t present_thrust = 0;
+    std::int16_t flaps_lift = 0;
+    std::int16_t upper_speed_fps = 0;
+};
+
+struct LiftStallState {
+    std::int32_t lift_stall_speed_fps = 0;
+    std::int32_t minimum_speed_fps = 0;
+    Velocity velocity;
+    std::int32_t weight = 0;
+    std::int32_t fuel_f8 = 0;
+    std::int32_t altitude_f8 = 0;
+    std::int32_t load_f8 = 0;
+    // Mode 2 uses a load of 256 in place of load_f8.
+    std::uint8_t mode = 0;
+    std::int32_t commanded_load = 0;
+    // Percent times 256.
+    std::int32_t throttle = 0;
+    // Fraction times 256.
+    std::int32_t engine_power = 0;
+    std::uint16_t pitch = 0;
+    std::uint16_t bank = 0;
+    std::int32_t slip_offset = 0;
+    std::int32_t latch_s = 0;
+    std::int32_t latch_t = 0;
+    std::int32_t glide = 0;
+    std::uint16_t thrust_angle = 0;
+    std::int16_t elapsed = 0;
+    Deployables deployables;
+};
+
+struct LiftStallOutput {
+    std::int32_t drag = 0;
+    std::int32_t forward_force = 0;
+    std::int32_t side_force = 0;
+    std::int32_t down_force = 0;
+    Velocity velocity;
+    std::int32_t load_f8 = 0;
+    std::int32_t lift = 0;
+    bool operator==(const LiftStallOutput&) const = default;
+};
+
+// The forces of one native tick and the new body velocity.
+FormatResult<LiftStallOutput> native_lift_stall_step(const NativeSineTable& sine,
+                                                     const LiftStallAirframe& airframe,
+                                                     const LiftStallState& state);
+
+struct EnvelopeIntersections {
+    std::int32_t lower = 0;
+    std::int32_t upper = 0;
+    std::int32_t structural = 0;
+    bool operator==(const EnvelopeIntersections&) const = default;
+};
+
+// Where the altitude line meets an envelope that runs up its low-speed side and down its
+// high-speed side, and the structural speed at that altitude from the pair (sea-level value
+// in the low 16 bits, 36000 ft value in the high 16 bits).
+FormatResult<EnvelopeIntersections>
+native_envelope_intersections(const aircraft::Envelope& envelope, std::int32_t altitude_f8,
+                              bool quarter, std::uint32_t structural_pair);
+
+struct EnvelopeClassification {
+    // Lower speed of the envelope at the present load level, at least 1.
+    std::int32_t severity_speed = 0;
+    // Lower speed of the 1 g envelope, at least 1.
+    std::int32_t clean_speed = 0;
+    // First point speed of the 1 g envelope.
+    std::int32_t reference_speed = 0;
+    // 1 below the lower speed, 0 inside, 2 from the upper speed, 3 from the structural speed.
+    std::uint8_t class_a = 0;
+    std::uint8_t class_b = 0;
+    bool operator==(const EnvelopeClassification&) const = default;
+};
+
+FormatResult<EnvelopeClassification>
+native_1g_envelope(std::span<const aircraft::Envelope> envelopes, std::uint32_t structural_pair,
+                   std::int32_t load_f8, std::int32_t altitude_f8, std::int32_t speed_f8,
+                   bool quarter, std::uint32_t options);
 
 } // namespace kerv_formats::flight_model
