@@ -1,0 +1,456 @@
+#pragma once
+// The retail flight model's integer mathematics, reproduced bit for bit: fixed8 values (a real
+// times 256 in a signed 32-bit integer, names ending in _f8), binary angles (65536 to the turn),
+// Q15 fractions (32767 for one), the sine and arctangent tables, the shuffled random generator
+// and the small numeric routines the native steps share. Also the retail flight profile read
+// from an aircraft record.
+//
+// Arithmetic follows the retail machine: 32-bit two's complement that wraps, division that
+// truncates toward zero, arithmetic right shifts. Every routine is a pure function of its
+// arguments; only the generator routines change the generator handed to them.
+//
+// The attitude composition and vector rotation live in flight_model/rotation.hpp, the retail
+// flight-model configuration in flight_model/diagnostic.hpp.
+
+#include "kerv_formats/aircraft.hpp"
+#include "kerv_formats/brf.hpp"
+#include "kerv_formats/resource.hpp"
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace kerv_formats::flight_model {
+
+// ---------------------------------------------------------------------------------------------
+// Number formats.
+
+// x times 256, rounded half away from zero. A product that is not finite or lies outside the
+// signed 32-bit range fails with "native fixed8 input outside range" (kind Other).
+FormatResult<std::int32_t> to_native_fixed8(double x);
+
+// a / b truncated toward zero: "native flight division by zero" when b is 0, "native flight
+// quotient overflow" when the quotient does not fit 32 bits (-2147483648 / -1).
+FormatResult<std::int32_t> native_quotient(std::int32_t a, std::int32_t b);
+
+// Fixed8 degrees to a binary angle: (d * 1000 wrapped to 32 bits + 703) / 1406, low 16 bits.
+// 90 degrees (23040) gives 16387, the retail rounding.
+std::uint16_t native_angle_units(std::int32_t degrees_f8);
+// The binary angle of minus d, formed the retail way as (d * -1000 + 703) / 1406 rather than by
+// negating native_angle_units(d).
+std::uint16_t native_negated_angle_units(std::int32_t degrees_f8);
+
+// ---------------------------------------------------------------------------------------------
+// Tables.
+
+inline constexpr std::size_t kNativeAtanWords = 514;
+inline constexpr std::size_t kNativeSineWords = 321;
+inline constexpr std::string_view kNativeAtanFileName = "atan-pa.bin";
+inline constexpr std::string_view kNativeSineFileName = "sine-q15.bin";
+
+// Arctangent of i/512 for i in 0..512, in the units of native_atan2 (a right angle is 16380);
+// entry 513 is only the interpolation partner of entry 512.
+struct NativeAtanTable {
+    std::array<std::uint16_t, kNativeAtanWords> words{};
+    bool operator==(const NativeAtanTable&) const = default;
+};
+
+// Q15 sine of k/256 of a turn; the cosine of step k is entry k + 64, so 321 entries cover both
+// without wrapping.
+struct NativeSineTable {
+    std::array<std::int16_t, kNativeSineWords> words{};
+    bool operator==(const NativeSineTable&) const = default;
+};
+
+// Both tables, built once when native flight starts and shared read-only.
+struct NativeTables {
+    NativeAtanTable atan;
+    NativeSineTable sine;
+    bool operator==(const NativeTables&) const = default;
+};
+
+// The contents of "atan-pa.bin": exactly 1028 bytes of little-endian words, else "native atan
+// table must be 514 words".
+FormatResult<NativeAtanTable> native_atan_table_check(std::span<const std::uint8_t> bytes);
+// The contents of "sine-q15.bin": exactly 642 bytes of little-endian words, else "native sine
+// table must be 321 little-endian words".
+FormatResult<NativeSineTable> native_sine_table_check(std::span<const std::uint8_t> bytes);
+
+struct SinCos {
+    std::int16_t sin = 0;
+    std::int16_t cos = 0;
+    bool operator==(const SinCos&) const = default;
+};
+
+// Sine and cosine of a binary angle: the high byte picks the table step, the low byte
+// interpolates toward the next entry.
+SinCos native_sin_cos(const NativeSineTable& table, std::uint16_t angle);
+
+// ---------------------------------------------------------------------------------------------
+// Attitudes.
+
+// Bank, pitch and heading in fixed8 degrees, the order the native state keeps them in.
+struct NativeAttitude {
+    std::int32_t bank = 0;
+    std::int32_t pitch = 0;
+    std::int32_t heading = 0;
+    bool operator==(const NativeAttitude&) const = default;
+};
+
+// Three binary angles travelling as one word: heading in bits 0-15, pitch 16-31, bank 32-47.
+constexpr std::uint64_t pack_attitude(std::uint16_t heading, std::uint16_t pitch,
+                                      std::uint16_t bank) noexcept {
+    return std::uint64_t{heading} | (std::uint64_t{pitch} << 16) | (std::uint64_t{bank} << 32);
+}
+constexpr std::uint16_t packed_heading(std::uint64_t packed) noexcept {
+    return static_cast<std::uint16_t>(packed & 0xFFFFu);
+}
+constexpr std::uint16_t packed_pitch(std::uint64_t packed) noexcept {
+    return static_cast<std::uint16_t>((packed >> 16) & 0xFFFFu);
+}
+constexpr std::uint16_t packed_bank(std::uint64_t packed) noexcept {
+    return static_cast<std::uint16_t>((packed >> 32) & 0xFFFFu);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Shared numeric routines of the native steps.
+
+// Speed of sound in whole ft/s: 1115 at sea level falling linearly to 967 at 36000 ft and
+// constant above.
+std::int32_t native_speed_of_sound(std::int32_t altitude_f8);
+
+// Speed as a percentage of the upper speed, with the retail transonic correction above
+// 366 ft/s. An upper speed below 1 fails with "native upper speed must be positive". Callers
+// clamp the result to 0..100.
+FormatResult<std::int32_t> native_upper_speed_bound(std::int32_t speed_f8, std::int32_t altitude_f8,
+                                                    std::int16_t upper_fps);
+
+// Moves a control value toward the position the deflection (1/256 of full travel) commands
+// between lower, centre and upper, at the given rate; a zero deflection returns it toward the
+// centre at the centring rate. Fails with "native control range reversed" when lower > upper,
+// "native flight quotient overflow" when the commanded offset leaves 32 bits.
+FormatResult<std::int32_t> native_control_slew(std::int32_t current, std::int32_t upper,
+                                               std::int32_t centre, std::int32_t lower,
+                                               std::int32_t rate, std::int32_t centring,
+                                               std::int32_t deflection, std::int16_t time_factor);
+
+// current moved toward target by (rate * factor) >> 8 without passing it.
+std::int32_t step_toward_fixed8(std::int32_t current, std::int32_t target, std::int32_t rate,
+                                std::int16_t factor);
+
+// value * 2500 / max(speed, 125) (divisor read as 16 bits), clamped to -10240..10240;
+// "native flight division by zero" when the divisor's low 16 bits are zero.
+FormatResult<std::int32_t> native_rate_over_speed(std::int16_t value, std::int32_t speed_fps);
+
+// Follows the load above 1 g (or below 0 g) with the given gain, and decays toward 0 when the
+// load term is small.
+std::int32_t native_load_follow(std::int32_t current, std::int32_t load_f8, std::int16_t gain,
+                                std::int16_t time_factor);
+
+// Each word holds a signed 16-bit low and high value; their midpoints (low + high) >> 1 are
+// packed in bits 0-15, 16-31 and 32-47.
+std::uint64_t packed_pair_midpoint(std::int32_t first, std::int32_t second, std::int32_t third);
+
+// Face shading the retail way. Vectors are three signed 16-bit Q15 components packed in bits
+// 0-15, 16-31 and 32-47; the result is -255..255.
+std::int32_t shade_dot(std::uint64_t a, std::uint64_t b);
+
+struct ShadePair {
+    std::uint64_t bright = 0;
+    std::uint64_t dark = 0;
+};
+struct ShadeLevel {
+    bool dark = false;
+    std::uint64_t value = 0;
+    bool operator==(const ShadeLevel&) const = default;
+};
+ShadeLevel shade_level(const ShadePair& pair, std::int16_t intensity);
+
+// ---------------------------------------------------------------------------------------------
+// The retail random generator: a minimal standard generator (16807 x mod 2^31 - 1) drawn
+// through a 32-entry shuffle table. Plain data, copied and checkpointed with its owner.
+
+struct NativeRng {
+    std::array<std::int32_t, 32> table{};
+    // Zero or negative: initialise before the next draw.
+    std::int32_t state = 0;
+    // The last shuffled output; zero also means initialise before the next draw.
+    std::int32_t output = 0;
+    bool operator==(const NativeRng&) const = default;
+};
+
+// A generator that initialises itself from `seed` on its first draw; the seed must lie in
+// 1..2147483646, else "native RNG seed outside reviewed domain".
+FormatResult<NativeRng> native_rng_seed_check(std::uint32_t seed);
+
+// A draw in 0..count-1; a count below 1 gives 0 without touching the generator. A generator
+// whose output no seeding produces fails with "native RNG shuffle index outside table" after
+// its state has advanced.
+FormatResult<std::int32_t> native_rng_shuffle(NativeRng& rng, std::int32_t count);
+
+// One draw; true when it falls under `percent` out of 100.
+FormatResult<bool> native_rng_percent_roll(NativeRng& rng, std::int16_t percent);
+
+// Re-arms the generator: state = -|value| (-32768 stays -32768), so the next draw initialises
+// from that magnitude (from 1 when it is 0). Returns the new state.
+std::int32_t set_negated_abs16(NativeRng& rng, std::int16_t value);
+
+// ---------------------------------------------------------------------------------------------
+// The retail flight profile of an aircraft record.
+
+struct WordPair {
+    std::int16_t low = 0;
+    std::int16_t high = 0;
+    bool operator==(const WordPair&) const = default;
+};
+
+// Stall and spin parameters, retail units.
+struct DepartureProfile {
+    std::int16_t warning_delay = 0;
+    std::int16_t stall_delay = 0;
+    std::int16_t severity = 0;
+    std::int16_t pitch_down = 0;
+    std::int16_t spin_entry = 0;
+    std::int16_t spin_exit = 0;
+    WordPair spin_yaw;
+    WordPair spin_aoa;
+    WordPair spin_bank;
+    bool operator==(const DepartureProfile&) const = default;
+};
+
+// Crash limits at touchdown.
+struct LandingLimits {
+    std::int16_t forward_fps = 0;
+    std::int16_t side_fps = 0;
+    std::int16_t descent_fps = 0;
+    std::int16_t pitch_degrees = 0;
+    std::int16_t roll_degrees = 0;
+    bool operator==(const LandingLimits&) const = default;
+};
+
+// Drag increments of the deployable devices.
+struct DragProfile {
+    std::int16_t rudder = 0;
+    std::int16_t flaps = 0;
+    std::int16_t gear = 0;
+    std::int16_t airbrake = 0;
+    std::int16_t bay = 0;
+    std::int16_t wheel = 0;
+    bool operator==(const DragProfile&) const = default;
+};
+
+// Limits of one axis (of the body velocity, or of a control axis), in whole units.
+struct AxisLimits {
+    std::int16_t minimum = 0;
+    std::int16_t maximum = 0;
+    std::int16_t acceleration = 0;
+    std::int16_t deceleration = 0;
+    bool operator==(const AxisLimits&) const = default;
+};
+
+// Body-velocity limits of the forward (x), side (y) and down (z) axes, in that order.
+using VelocityLimits = std::array<AxisLimits, 3>;
+
+struct FlightProfile {
+    DepartureProfile departure;
+    LandingLimits landing;
+    DragProfile drag;
+    // Read checked: maximum >= minimum, acceleration and deceleration non-negative.
+    VelocityLimits velocity{};
+    // Bit 10 of the record's flags.
+    bool extended_warning = false;
+    bool operator==(const FlightProfile&) const = default;
+};
+
+// Reads the profile from the flight part of an aircraft record (its field map), key by key in
+// a fixed order; the first error is returned unchanged.
+FormatResult<FlightProfile> read_stall_spin_crash_params(const brf::BrfRecord& fields);
+
+// A field of BRF type "word" that must be present ("missing flight field <key>") and of that
+// type ("flight profile expected word").
+FormatResult<std::int16_t> read_flight_word(const brf::BrfRecord& fields, std::string_view key);
+// The "flags" field, of any numeric type.
+FormatResult<std::int32_t> read_flight_flags(const brf::BrfRecord& fields);
+
+// The profile's velocity limits with the forward maximum lowered (or raised) to `limit` while
+// stores are loaded; a limit below 1 or below the forward minimum fails with "invalid loaded
+// forward speed limit".
+FormatResult<VelocityLimits> loaded_forward_speed_limit(const FlightProfile& profile,
+                                                        std::int16_t limit);
+
+// ---------------------------------------------------------------------------------------------
+// Lift, drag, body velocity and envelopes. Speeds and velocities are fixed8 ft/s unless a name
+// says fps (whole ft/s), altitudes fixed8 ft, weights whole pounds, forces fixed8 pounds.
+
+// The body velocity, limited by the profile's VelocityLimits in the same order.
+struct Velocity {
+    std::int32_t forward = 0;
+    std::int32_t side = 0;
+    std::int32_t down = 0;
+    bool operator==(const Velocity&) const = default;
+};
+
+struct Deployables {
+    bool gear = false;
+    bool flaps = false;
+    bool air_brakes = false;
+    bool bay = false;
+    bool on_ground = false;
+    bool operator==(const Deployables&) const = default;
+};
+
+// As one word: gear bit 0, flaps bit 8, air brakes bit 16, bay bit 24, on the ground bit 32.
+constexpr std::uint64_t pack_deployables(const Deployables& d) noexcept {
+    return std::uint64_t{d.gear} | (std::uint64_t{d.flaps} << 8) |
+           (std::uint64_t{d.air_brakes} << 16) | (std::uint64_t{d.bay} << 24) |
+           (std::uint64_t{d.on_ground} << 32);
+}
+constexpr Deployables unpack_deployables(std::uint64_t word) noexcept {
+    return {(word & 1) != 0, ((word >> 8) & 1) != 0, ((word >> 16) & 1) != 0,
+            ((word >> 24) & 1) != 0, ((word >> 32) & 1) != 0};
+}
+
+struct DragInputs {
+    std::int32_t speed_percent = 0;
+    std::int32_t drag_factor = 0;
+    std::int32_t full_thrust = 0;
+    std::int32_t glide = 0;
+    std::int32_t weight = 0;
+    std::int32_t load_f8 = 0;
+    std::int32_t pull_drag = 0;
+    std::int32_t slip_offset = 0;
+    // The two latch channel values, fixed8.
+    std::int32_t latch_s = 0;
+    std::int32_t latch_t = 0;
+};
+
+std::int32_t native_drag(const DragInputs& in, const DragProfile& drag,
+                         const Deployables& deployables);
+
+struct LiftInputs {
+    std::int32_t forward_f8 = 0;
+    std::int32_t minimum_speed_fps = 0;
+    std::int32_t stall_speed_fps = 0;
+    // 1/256 g.
+    std::int32_t commanded_load = 0;
+    std::int32_t speed_percent = 0;
+    std::int32_t weight = 0;
+    std::int16_t flaps_lift = 0;
+};
+
+// Lift with the retail taper below the stall speed plus up to 146 ft/s; 0 below the minimum
+// speed. "nonpositive native lift stall speed" for a stall speed below 1.
+FormatResult<std::int32_t> native_lift(const LiftInputs& in, const Deployables& deployables);
+
+// The weight along the body axes from the Q15 sines and cosines of pitch and bank:
+// (-along, side, down), each "native flight quotient overflow" when it leaves 32 bits.
+FormatResult<std::array<std::int32_t, 3>>
+native_weight_components(std::int32_t weight, std::int16_t sin_pitch, std::int16_t cos_pitch,
+                         std::int16_t sin_bank, std::int16_t cos_bank);
+
+// One axis: acceleration a (fixed8) clamped to the limits, applied for dt/256 s, with decay
+// toward 0 when asked, and the result clamped to the axis range. "invalid native velocity
+// limits", "negative native elapsed time".
+FormatResult<std::int32_t> native_axis_velocity(std::int32_t velocity, std::int32_t acceleration,
+                                                const AxisLimits& limits, bool decay,
+                                                std::int16_t elapsed);
+
+// Forces in order: drag, forward, side, down.
+using NativeForces = std::array<std::int32_t, 4>;
+
+// Integrates the body velocity over dt/256 s under the four forces for the given weight,
+// within the limits; `quarter` quarters the forward acceleration (gear down on the ground),
+// `grounded` stops downward motion. "invalid native weight/time" for a weight below 32 or a
+// negative time, "invalid native velocity limits" for crossed limits.
+FormatResult<Velocity> native_velocity_limits(const Velocity& velocity, const NativeForces& forces,
+                                              std::int32_t weight, VelocityLimits limits,
+                                              bool quarter, bool grounded, std::int16_t elapsed);
+
+struct LiftStallAirframe {
+    VelocityLimits velocity{};
+    DragProfile drag;
+    std::int32_t drag_factor = 0;
+    std::int32_t pull_drag = 0;
+    std::int32_t full_thrust = 0;
+    // lbf.
+    std::int32_t present_thrust = 0;
+    std::int16_t flaps_lift = 0;
+    std::int16_t upper_speed_fps = 0;
+};
+
+struct LiftStallState {
+    std::int32_t lift_stall_speed_fps = 0;
+    std::int32_t minimum_speed_fps = 0;
+    Velocity velocity;
+    std::int32_t weight = 0;
+    std::int32_t fuel_f8 = 0;
+    std::int32_t altitude_f8 = 0;
+    std::int32_t load_f8 = 0;
+    // Mode 2 uses a load of 256 in place of load_f8.
+    std::uint8_t mode = 0;
+    std::int32_t commanded_load = 0;
+    // Percent times 256.
+    std::int32_t throttle = 0;
+    // Fraction times 256.
+    std::int32_t engine_power = 0;
+    std::uint16_t pitch = 0;
+    std::uint16_t bank = 0;
+    std::int32_t slip_offset = 0;
+    std::int32_t latch_s = 0;
+    std::int32_t latch_t = 0;
+    std::int32_t glide = 0;
+    std::uint16_t thrust_angle = 0;
+    std::int16_t elapsed = 0;
+    Deployables deployables;
+};
+
+struct LiftStallOutput {
+    std::int32_t drag = 0;
+    std::int32_t forward_force = 0;
+    std::int32_t side_force = 0;
+    std::int32_t down_force = 0;
+    Velocity velocity;
+    std::int32_t load_f8 = 0;
+    std::int32_t lift = 0;
+    bool operator==(const LiftStallOutput&) const = default;
+};
+
+// The forces of one native tick and the new body velocity.
+FormatResult<LiftStallOutput> native_lift_stall_step(const NativeSineTable& sine,
+                                                     const LiftStallAirframe& airframe,
+                                                     const LiftStallState& state);
+
+struct EnvelopeIntersections {
+    std::int32_t lower = 0;
+    std::int32_t upper = 0;
+    std::int32_t structural = 0;
+    bool operator==(const EnvelopeIntersections&) const = default;
+};
+
+// Where the altitude line meets an envelope that runs up its low-speed side and down its
+// high-speed side, and the structural speed at that altitude from the pair (sea-level value
+// in the low 16 bits, 36000 ft value in the high 16 bits).
+FormatResult<EnvelopeIntersections>
+native_envelope_intersections(const aircraft::Envelope& envelope, std::int32_t altitude_f8,
+                              bool quarter, std::uint32_t structural_pair);
+
+struct EnvelopeClassification {
+    // Lower speed of the envelope at the present load level, at least 1.
+    std::int32_t severity_speed = 0;
+    // Lower speed of the 1 g envelope, at least 1.
+    std::int32_t clean_speed = 0;
+    // First point speed of the 1 g envelope.
+    std::int32_t reference_speed = 0;
+    // 1 below the lower speed, 0 inside, 2 from the upper speed, 3 from the structural speed.
+    std::uint8_t class_a = 0;
+    std::uint8_t class_b = 0;
+    bool operator==(const EnvelopeClassification&) const = default;
+};
+
+FormatResult<EnvelopeClassification>
+native_1g_envelope(std::span<const aircraft::Envelope> envelopes, std::uint32_t structural_pair,
+                   std::int32_t load_f8, std::int32_t altitude_f8, std::int32_t speed_f8,
+                   bool quarter, std::uint32_t options);
+
+} // namespace kerv_formats::flight_model
