@@ -97,4 +97,3 @@ BENCHMARK(BM_HeavyCollect)->Arg(0)->Arg(4)->Arg(8)->UseRealTime();
 
 } // namespace
 
-BENCHMARK_MAIN();
