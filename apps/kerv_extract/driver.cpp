@@ -1,5 +1,6 @@
 #include "kerv_extract/driver.hpp"
 
+#include "kerv_extract/analysis.hpp"
 #include "kerv_extract/discovery.hpp"
 #include "kerv_extract/output.hpp"
 #include "kerv_extract/report.hpp"
@@ -228,6 +229,33 @@ std::expected<bool, ExtractError> run_extraction(const ExtractOptions& options, 
     report.edges = dependency_edges(*loaded);
     report.providers = dependency_providers(*loaded, profile.archives);
     output::OutputKeySet keys;
+
+    // Reads, analyses and writes one planned resource, then its preview; fills the entry's
+    // decoded size, analysis, status and preview, or returns the failure.
+    const auto extract = [&](const lib::LibArchive& archive, const lib::LibEntry& resource,
+                             const output::RelativeDir& dir,
+                             ExtractionEntry& entry) -> std::optional<std::string> {
+        auto bytes = lib::read_lib_resource(archive, resource.name, options.max_entry_bytes);
+        if (!bytes)
+            return bytes.error().text();
+        entry.decoded_bytes = bytes->size();
+        if (selection.restricting) {
+            auto analysed = analysis::convert_resource(resource.name, *bytes, profile.names);
+            if (!analysed)
+                return analysed.error().text();
+            entry.analysis = std::move(*analysed);
+        }
+        auto folder = output::prepare_output_directory(output_root, dir);
+        if (!folder)
+            return folder.error().text();
+        auto outcome = output::write_output(*folder / records::path_from_utf8(resource.name),
+                                            *bytes, options.overwrite);
+        if (!outcome)
+            return outcome.error().text();
+        entry.status = std::string(output::outcome_text(*outcome));
+        return std::nullopt;
+    };
+
     for (const ArchiveLocator& locator : found.locators) {
         auto label = discovery::archive_label(locator, found.source_root);
         if (!label)
@@ -269,23 +297,8 @@ std::expected<bool, ExtractError> run_extraction(const ExtractOptions& options, 
                     console.out << *label << " / " << resource.name << " (" << resource.size
                                 << " stored bytes, flag " << static_cast<unsigned>(resource.flag)
                                 << ")\n";
-            } else if (auto bytes =
-                           lib::read_lib_resource(*archive, resource.name, options.max_entry_bytes);
-                       !bytes) {
-                entry_failed(bytes.error().text());
-            } else {
-                entry.decoded_bytes = bytes->size();
-                auto folder = output::prepare_output_directory(output_root, *dir);
-                if (!folder) {
-                    entry_failed(folder.error().text());
-                } else if (auto outcome = output::write_output(
-                               *folder / records::path_from_utf8(resource.name), *bytes,
-                               options.overwrite);
-                           !outcome) {
-                    entry_failed(outcome.error().text());
-                } else {
-                    entry.status = std::string(output::outcome_text(*outcome));
-                }
+            } else if (auto failure = extract(*archive, resource, *dir, entry)) {
+                entry_failed(std::move(*failure));
             }
             report.entries.push_back(std::move(entry));
         }
