@@ -198,8 +198,7 @@ TEST(Cli, SelectionsNotAvailableYetFailClearly) {
     Media media;
     for (const auto& [args, message] :
          std::vector<std::pair<std::vector<std::string>, std::string>>{
-             {{"--theater", "all"}, "--theater is not available yet"},
-             {{"--music", "--wav-previews"}, "--wav-previews is not available yet"}}) {
+             {{"--theater", "all"}, "--theater is not available yet"}}) {
         const auto result = media.run(args);
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.err, err_line(message));
@@ -687,6 +686,71 @@ TEST(Cli, CreatorSelectsOnlyTheCreatorsResources) {
     EXPECT_EQ(extracted.status, 0) << extracted.err;
     EXPECT_EQ(tree(dir / ".local" / "extracted" / "A.LIB"),
               (std::vector<std::string>{"$F18.PIC", "F18.PT", "QUIKMIS3.PIC"}));
+}
+
+TEST(Cli, WavPreviewsBesideMusicSamples) {
+    TempDir dir;
+    std::vector<std::uint8_t> sample(11025);
+    for (std::size_t i = 0; i < sample.size(); ++i)
+        sample[i] = static_cast<std::uint8_t>(i * 13);
+    write_file(dir / "media" / "A.LIB",
+               ts::build_lib_archive({{"XFI105B.11K", sample, ts::Packing::Dcl},
+                                      {"M_AIR.MUS", air_score(), ts::Packing::Stored},
+                                      {"&ARMBLLT.5K", bytes_of("ab"), ts::Packing::Stored},
+                                      {"AIR12.5K", bytes_of("ab"), ts::Packing::Stored}}));
+    const std::vector<std::string> args = {"--source", "media",         "--out", "out",
+                                           "--music",  "--include",     "*K",    "--include",
+                                           "M_*",      "--wav-previews"};
+    const auto first = run_program(args, dir.path());
+    EXPECT_EQ(first.status, 0) << first.err;
+    // Only the sample ending with .11K gets a preview; the score and the .5K sound get none.
+    EXPECT_EQ(tree(dir / "out" / "A.LIB"),
+              (std::vector<std::string>{"M_AIR.MUS", "XFI105B.11K", "XFI105B.11K.wav"}));
+    EXPECT_EQ(read_file(dir / "out" / "A.LIB" / "XFI105B.11K"), sample);
+    const auto preview = read_file(dir / "out" / "A.LIB" / "XFI105B.11K.wav");
+    ASSERT_EQ(preview.size(), 11070u);
+    EXPECT_TRUE(std::equal(sample.begin(), sample.end(), preview.begin() + 44));
+    const std::string report = read_text(dir / "out" / "extraction-report.json");
+    EXPECT_NE(report.find("\"status\":\"written\",\"error\":\"\",\"analysis\":{\"format\":"
+                          "\"PCM8 mono\",\"sample_rate\":11025,\"samples\":11025,"
+                          "\"duration_seconds\":1},\"preview_output\":\"A.LIB/XFI105B.11K.wav\"}"),
+              std::string::npos)
+        << report;
+    EXPECT_NE(report.find("\"name\":\"M_AIR.MUS\""), std::string::npos);
+    EXPECT_EQ(report.find("M_AIR.MUS.wav"), std::string::npos);
+
+    // A second run finds both files unchanged and still names the preview.
+    const auto second = run_program(args, dir.path());
+    EXPECT_EQ(second.status, 0) << second.err;
+    const std::string again = read_text(dir / "out" / "extraction-report.json");
+    EXPECT_NE(again.find("\"status\":\"unchanged\",\"error\":\"\",\"analysis\":{\"format\":"
+                         "\"PCM8 mono\",\"sample_rate\":11025,\"samples\":11025,"
+                         "\"duration_seconds\":1},\"preview_output\":\"A.LIB/XFI105B.11K.wav\"}"),
+              std::string::npos)
+        << again;
+
+    // A differing preview on disk is kept; the entry fails but keeps its analysis and its
+    // written sample.
+    write_text(dir / "out" / "A.LIB" / "XFI105B.11K.wav", "mine");
+    const auto third = run_program(args, dir.path());
+    EXPECT_EQ(third.status, 1);
+    EXPECT_EQ(third.err, (dir / "media" / "A.LIB").string() +
+                             "/XFI105B.11K: output differs; use --overwrite to replace "
+                             "deliberately\n");
+    EXPECT_EQ(read_text(dir / "out" / "A.LIB" / "XFI105B.11K.wav"), "mine");
+    EXPECT_NE(read_text(dir / "out" / "extraction-report.json")
+                  .find("\"status\":\"error\",\"error\":\"output differs; use --overwrite to "
+                        "replace deliberately\",\"analysis\":{\"format\":\"PCM8 mono\","
+                        "\"sample_rate\":11025,\"samples\":11025,\"duration_seconds\":1},"
+                        "\"preview_output\":null}"),
+              std::string::npos);
+
+    // Plan mode writes no preview.
+    const auto planned = run_program(
+        {"--source", "media", "--out", "out2", "--music", "--wav-previews", "--dry-run"},
+        dir.path());
+    EXPECT_EQ(planned.status, 0) << planned.err;
+    EXPECT_FALSE(fs::exists(dir / "out2"));
 }
 
 } // namespace

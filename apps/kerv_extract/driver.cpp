@@ -4,6 +4,7 @@
 #include "kerv_extract/discovery.hpp"
 #include "kerv_extract/output.hpp"
 #include "kerv_extract/report.hpp"
+#include "kerv_extract/wav.hpp"
 #include "kerv_formats/aircraft_profile.hpp"
 #include "kerv_formats/equipment.hpp"
 #include "kerv_formats/lib.hpp"
@@ -38,8 +39,6 @@ std::unexpected<ExtractError> fail(std::error_code code) {
 std::expected<void, ExtractError> check_available(const ExtractOptions& options) {
     if (options.theater)
         return fail("--theater is not available yet");
-    if (options.wav_previews)
-        return fail("--wav-previews is not available yet");
     return {};
 }
 
@@ -253,6 +252,14 @@ std::expected<bool, ExtractError> run_extraction(const ExtractOptions& options, 
         if (!outcome)
             return outcome.error().text();
         entry.status = std::string(output::outcome_text(*outcome));
+        if (!options.wav_previews || !wav::wants_preview(resource.name))
+            return std::nullopt;
+
+        auto preview =
+            wav::write_preview(dir, *folder, resource.name, *bytes, keys, options.overwrite);
+        if (!preview)
+            return std::move(preview).error();
+        entry.preview_output = std::move(*preview);
         return std::nullopt;
     };
 

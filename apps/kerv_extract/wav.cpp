@@ -55,4 +55,25 @@ std::string preview_name(std::string_view name) {
     return std::string(name) + ".wav";
 }
 
+std::expected<std::string, std::string> write_preview(const output::RelativeDir& dir,
+                                                      const std::filesystem::path& folder,
+                                                      std::string_view name,
+                                                      kerv_formats::Resource data,
+                                                      output::OutputKeySet& keys, bool overwrite) {
+    const std::string file_name = preview_name(name);
+    std::string relative = output::relative_output_path(dir, file_name);
+    // The claim stays even when a later step fails, like the claim of a resource's own path.
+    if (!keys.insert(output::output_key(relative)).second)
+        return std::unexpected(std::string(kWavCollision));
+    auto sound = kerv_formats::pcm::read_pcm_sound(name, data);
+    if (!sound)
+        return std::unexpected(sound.error().text());
+    const std::vector<std::uint8_t> preview = pcm_to_wav(*sound);
+    auto written =
+        output::write_output(folder / records::path_from_utf8(file_name), preview, overwrite);
+    if (!written)
+        return std::unexpected(written.error().text());
+    return relative;
+}
+
 } // namespace kerv_extract::wav

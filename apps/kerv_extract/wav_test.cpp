@@ -1,5 +1,6 @@
 #include "kerv_extract/wav.hpp"
 
+#include "kerv_extract/test_files.hpp"
 #include "kerv_formats/pcm.hpp"
 
 #include <gtest/gtest.h>
@@ -55,6 +56,42 @@ TEST(WavPreview, OnlyMusicSamplesOfTheElevenKilohertzKind) {
     for (const auto& [name, expected] : cases)
         EXPECT_EQ(wants_preview(name), expected) << name;
     EXPECT_EQ(preview_name("XFI105B.11K"), "XFI105B.11K.wav");
+}
+
+TEST(WavPreview, WritesBesideTheSampleAndClaimsItsPath) {
+    testing::TempDir dir;
+    const output::RelativeDir folder_dir{"A.LIB"};
+    const auto folder = dir / "A.LIB";
+    std::filesystem::create_directories(folder);
+    const std::vector<std::uint8_t> samples{10, 20, 30};
+
+    output::OutputKeySet keys;
+    auto written = write_preview(folder_dir, folder, "AIR1.11K", samples, keys, false);
+    ASSERT_TRUE(written.has_value()) << written.error();
+    EXPECT_EQ(*written, "A.LIB/AIR1.11K.wav");
+    EXPECT_EQ(keys, (output::OutputKeySet{"a.lib/air1.11k.wav"}));
+    EXPECT_EQ(testing::read_file(folder / "AIR1.11K.wav"), pcm_to_wav({samples, 11025}));
+
+    // A path claimed before in any letter case collides; nothing is written.
+    output::OutputKeySet claimed{"a.lib/air2.11k.wav"};
+    EXPECT_EQ(write_preview(folder_dir, folder, "AIR2.11K", samples, claimed, false).error(),
+              kWavCollision);
+    EXPECT_FALSE(std::filesystem::exists(folder / "AIR2.11K.wav"));
+
+    // Samples the reader refuses, and an existing different preview without overwrite.
+    output::OutputKeySet fresh;
+    EXPECT_EQ(write_preview(folder_dir, folder, "AIR3.11K", {}, fresh, false).error(),
+              "invalid PCM size");
+    EXPECT_EQ(write_preview(folder_dir, folder, "AIR1.11K", std::vector<std::uint8_t>{1, 2, 3},
+                            fresh, false)
+                  .error(),
+              output::kOutputDiffers);
+    EXPECT_EQ(testing::read_file(folder / "AIR1.11K.wav"), pcm_to_wav({samples, 11025}));
+    output::OutputKeySet again;
+    EXPECT_EQ(write_preview(folder_dir, folder, "AIR1.11K", std::vector<std::uint8_t>{1, 2, 3},
+                            again, true)
+                  .value(),
+              "A.LIB/AIR1.11K.wav");
 }
 
 } // namespace
