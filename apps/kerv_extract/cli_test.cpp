@@ -3,7 +3,9 @@
 #include "kerv_formats/lib.hpp"
 #include "kerv_test_support/archives.hpp"
 #include "kerv_test_support/brf_records.hpp"
+#include "kerv_test_support/object_records.hpp"
 #include "kerv_test_support/shape_program.hpp"
+#include "kerv_test_support/theaters.hpp"
 #include "kerv_test_support/ui_modules.hpp"
 
 #include <gtest/gtest.h>
@@ -192,18 +194,6 @@ TEST(Cli, ParseFailuresPrintOneErrorLine) {
     EXPECT_TRUE(aircraft.err.starts_with("Error: InvalidData: \"supported aircraft: f18, "))
         << aircraft.err;
     EXPECT_TRUE(tree(dir.path()).empty());
-}
-
-TEST(Cli, SelectionsNotAvailableYetFailClearly) {
-    Media media;
-    for (const auto& [args, message] :
-         std::vector<std::pair<std::vector<std::string>, std::string>>{
-             {{"--theater", "all"}, "--theater is not available yet"}}) {
-        const auto result = media.run(args);
-        EXPECT_EQ(result.status, 1);
-        EXPECT_EQ(result.err, err_line(message));
-        EXPECT_FALSE(fs::exists(media.out));
-    }
 }
 
 TEST(Cli, ExtractsEveryResourceAndReportsRepeatRuns) {
@@ -751,6 +741,64 @@ TEST(Cli, WavPreviewsBesideMusicSamples) {
         dir.path());
     EXPECT_EQ(planned.status, 0) << planned.err;
     EXPECT_FALSE(fs::exists(dir / "out2"));
+}
+
+TEST(Cli, TheaterSelectsItsFilesAndWhatItsScenesNeed) {
+    TempDir dir;
+    const auto theater_file = [](std::string name) {
+        ts::Bit2Fixture fixture = ts::bit2_fixture(1, 1, 1);
+        fixture.name = std::move(name);
+        return ts::build_bit2(fixture);
+    };
+    write_file(dir / "media" / "A.LIB",
+               ts::build_lib_archive({
+                   {"UKR1.MM", ts::text_format()
+                                   .line("map ukr.mm")
+                                   .line("tmap_named rocks 0 4")
+                                   .obj({{"type", "HANGAR.OT"}, {"pos", "0 0 0"}})
+                                   .bytes()},
+                   {"UKR.T2", theater_file("Ukraine")},
+                   {"FRA.T2", theater_file("France")},
+                   {"FRA1.MM", bytes_of("junk")},
+                   {"ROCKS.PIC", bytes_of("r")},
+                   {"HANGAR.OT", ts::ot_record().bytes()},
+                   {"HANGAR.SH", triangle_shape()},
+                   {"OTHER.PIC", bytes_of("o")},
+               }));
+    const auto result =
+        run_program({"--source", "media", "--out", "out", "--theater", "ukr"}, dir.path());
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(tree(dir / "out" / "A.LIB"),
+              (std::vector<std::string>{"FRA.T2", "HANGAR.OT", "HANGAR.SH", "ROCKS.PIC", "UKR.T2",
+                                        "UKR1.MM"}));
+    const std::string report = read_text(dir / "out" / "extraction-report.json");
+    EXPECT_NE(report.find("\"analysis\":{\"format\":\"mission-environment\",\"map\":"
+                          "\"UKR.MM\",\"layer\":\"\",\"layer_parameter\":null,\"clouds\":null,"
+                          "\"wind_raw\":null,\"time\":null,\"tmap_col_row_texture_rotation\":[],"
+                          "\"named_texture_col_row\":[[\"ROCKS.PIC\", 0, 4]]}"),
+              std::string::npos)
+        << report;
+    EXPECT_NE(report.find("\"analysis\":{\"format\":\"BIT2\",\"name\":\"Ukraine\","),
+              std::string::npos);
+    EXPECT_NE(report.find("\"name\":\"HANGAR.SH\",\"output\":\"A.LIB/HANGAR.SH\""),
+              std::string::npos);
+
+    // An archive that does not open is passed over while the theater's scenes are read, and
+    // recorded when its turn comes.
+    write_file(dir / "media" / "BAD.LIB", bytes_of("QXLIB\x01"));
+    const auto bad =
+        run_program({"--source", "media", "--theater", "UKR", "--dry-run"}, dir.path());
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(bad.out, "A.LIB: 6 selected / 8 unique resources\n"
+                       "Plan (no output written): 6 resources, 1 errors\n");
+    EXPECT_EQ(bad.err, (dir / "media" / "BAD.LIB").string() + ": archive directory exceeds file\n");
+
+    // Every theater's maps are read; a scene that does not read ends the run.
+    const auto all =
+        run_program({"--source", "media", "--theater", "all", "--dry-run"}, dir.path());
+    EXPECT_EQ(all.status, 1);
+    EXPECT_EQ(all.err, "Error: InvalidData: \"expected textFormat mission\"\n");
+    EXPECT_EQ(all.out, "");
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 #include "kerv_formats/aircraft_profile.hpp"
 #include "kerv_formats/equipment.hpp"
 #include "kerv_formats/lib.hpp"
+#include "kerv_formats/mission.hpp"
+#include "kerv_formats/theater.hpp"
 #include "kerv_formats/ui/creator.hpp"
 
 #include <algorithm>
@@ -33,13 +35,6 @@ std::unexpected<ExtractError> fail(std::string message) {
 
 std::unexpected<ExtractError> fail(std::error_code code) {
     return std::unexpected(io_error(code));
-}
-
-// Selections whose services are not part of this build yet.
-std::expected<void, ExtractError> check_available(const ExtractOptions& options) {
-    if (options.theater)
-        return fail("--theater is not available yet");
-    return {};
 }
 
 bool has_profile_filter(const ExtractOptions& options) {
@@ -86,12 +81,18 @@ struct Selection {
     const ExtractOptions& options;
     bool restricting = false;
     std::set<std::string> profile_selected;
+    // Resources the theater's scenes need.
+    std::set<std::string> theater_references;
 
     bool takes(std::string_view name) const {
+        const std::string key(name);
         const bool candidate =
             (options.creator && kerv_formats::ui::creator::is_creator_resource(name)) ||
             (options.music && kerv_formats::equipment::is_used_sound_resource(name)) ||
-            profile_selected.contains(std::string(name)) || !restricting;
+            profile_selected.contains(key) || theater_references.contains(key) ||
+            (options.theater &&
+             kerv_formats::theater::is_theater_resource(name, *options.theater)) ||
+            !restricting;
         if (!candidate)
             return false;
         if (options.include.empty())
@@ -168,9 +169,6 @@ std::expected<fs::path, ExtractError> resolve_output_root(const fs::path& out) {
 }
 
 std::expected<bool, ExtractError> run_extraction(const ExtractOptions& options, Console& console) {
-    if (auto available = check_available(options); !available)
-        return std::unexpected(std::move(available).error());
-
     // Discovery.
     auto discovered = discovery::discover_archives(options, console);
     if (!discovered)
@@ -218,8 +216,20 @@ std::expected<bool, ExtractError> run_extraction(const ExtractOptions& options, 
         profile.archives, options.aircraft, options.weapons);
     if (!loaded)
         return std::unexpected(io_error(loaded.error()));
-    Selection selection{options, has_profile_filter(options) || options.creator,
-                        loaded->dependencies};
+    Selection selection{
+        options, has_profile_filter(options) || options.creator, loaded->dependencies, {}};
+    if (options.theater) {
+        // The theater's maps, read as scene definitions, name the resources they need.
+        std::vector<std::string> maps;
+        for (const std::string& name : profile.names)
+            if (name.ends_with(".MM") &&
+                kerv_formats::theater::is_theater_resource(name, *options.theater))
+                maps.push_back(name);
+        auto references = kerv_formats::mission::read_scene_definitions(profile.archives, maps);
+        if (!references)
+            return std::unexpected(io_error(references.error()));
+        selection.theater_references = std::move(*references);
+    }
 
     // Main pass.
     report::ReportInput report;
