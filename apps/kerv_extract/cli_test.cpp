@@ -2,6 +2,11 @@
 #include "kerv_extract/test_files.hpp"
 #include "kerv_formats/lib.hpp"
 #include "kerv_test_support/archives.hpp"
+#include "kerv_test_support/brf_records.hpp"
+#include "kerv_test_support/object_records.hpp"
+#include "kerv_test_support/shape_program.hpp"
+#include "kerv_test_support/theaters.hpp"
+#include "kerv_test_support/ui_modules.hpp"
 
 #include <gtest/gtest.h>
 
@@ -189,19 +194,6 @@ TEST(Cli, ParseFailuresPrintOneErrorLine) {
     EXPECT_TRUE(aircraft.err.starts_with("Error: InvalidData: \"supported aircraft: f18, "))
         << aircraft.err;
     EXPECT_TRUE(tree(dir.path()).empty());
-}
-
-TEST(Cli, SelectionsNotAvailableYetFailClearly) {
-    Media media;
-    for (const auto& [args, message] :
-         std::vector<std::pair<std::vector<std::string>, std::string>>{
-             {{"--theater", "all"}, "--theater is not available yet"},
-             {{"--music", "--wav-previews"}, "--wav-previews is not available yet"}}) {
-        const auto result = media.run(args);
-        EXPECT_EQ(result.status, 1);
-        EXPECT_EQ(result.err, err_line(message));
-        EXPECT_FALSE(fs::exists(media.out));
-    }
 }
 
 TEST(Cli, ExtractsEveryResourceAndReportsRepeatRuns) {
@@ -491,6 +483,31 @@ TEST(Cli, EntryLimit) {
 }
 
 // The resources an F18 profile needs, all empty, as the profile loader expects them.
+// An F18.PT record whose references all lie in the profile fixture below.
+std::vector<std::uint8_t> f18_record() {
+    ts::BrfRecordText record = ts::pt_record(kerv_formats::aircraft::AircraftId::F18);
+    record.set_block("shape_name", {ts::brf_string_line("f18.sh")});
+    for (const auto& [field, block] :
+         {std::pair{"loopSound", "loop_sound"}, std::pair{"engineOnSound", "engine_on"}}) {
+        record.set_statement("object", field, "dword", "0");
+        record.remove_block(block);
+    }
+    return record.bytes();
+}
+
+std::vector<std::uint8_t> triangle_shape() {
+    ts::ShapeProgram program;
+    program.header().vertex(0, 0, 0, 0).vertex(1, 100, 0, 0).vertex(2, 0, 100, 0);
+    program.polygon({.colour = 7, .slots = {0, 1, 2}}).ret();
+    return program.module();
+}
+
+// A music score module naming the samples AIR001.11K and AIR002.11K.
+std::vector<std::uint8_t> air_score() {
+    const std::vector<std::uint8_t> code{0xFF, 'A', 'I', 'R', 0, 1, 2, 0xFC};
+    return ts::data_module(code);
+}
+
 std::vector<ts::LibFixtureEntry> f18_profile_entries() {
     std::vector<std::string> names = {
         "F18.PT",       "F18.HUD",      "F18.SH",       "PALETTE.PAL",  "~F18H.PIC",
@@ -513,6 +530,9 @@ std::vector<ts::LibFixtureEntry> f18_profile_entries() {
     std::vector<ts::LibFixtureEntry> entries;
     for (const std::string& name : names)
         entries.push_back({name, {}, ts::Packing::Stored});
+    // The aircraft record and its shape are analysed when selected, so they must read.
+    entries[0].bytes = f18_record();
+    entries[2].bytes = triangle_shape();
     return entries;
 }
 
@@ -523,7 +543,8 @@ TEST(Cli, AircraftProfileSelectsItsResourcesAndReportsTheGraph) {
     write_file(dir / "media" / "A.LIB", ts::build_lib_archive(entries));
     write_file(dir / "media" / "B.LIB",
                ts::build_lib_archive({{"PALETTE.PAL", {}, ts::Packing::Stored},
-                                      {"M_AIR.MUS", bytes_of("m"), ts::Packing::Stored}}));
+                                      {"M_AIR.MUS", air_score(), ts::Packing::Stored},
+                                      {"AIR001.11K", bytes_of("ab"), ts::Packing::Stored}}));
     write_text(dir / "media" / "JUNK.LIB", "no signature");
 
     const auto result = run_program({"--source", "media", "--out", "out", "--aircraft", "f18",
@@ -533,7 +554,7 @@ TEST(Cli, AircraftProfileSelectsItsResourcesAndReportsTheGraph) {
     EXPECT_EQ(result.err, "Skipping non-QXLIB file in profile scan: " +
                               (dir / "media" / "JUNK.LIB").string() + "\n");
     EXPECT_TRUE(result.out.starts_with("A.LIB: 5 selected / 82 unique resources\n"
-                                       "B.LIB: 1 selected / 2 unique resources\nReport: "))
+                                       "B.LIB: 1 selected / 3 unique resources\nReport: "))
         << result.out;
     EXPECT_EQ(tree(dir / "out" / "A.LIB"),
               (std::vector<std::string>{"F18.HUD", "F18.PT", "F18.PTS", "F18.SH", "PALETTE.PAL"}));
@@ -554,6 +575,15 @@ TEST(Cli, AircraftProfileSelectsItsResourcesAndReportsTheGraph) {
               std::string::npos);
     EXPECT_NE(report.find("\"filtered\":true"), std::string::npos);
     EXPECT_EQ(report.find("UNUSED.PIC"), std::string::npos);
+    // A selecting run analyses what it extracts.
+    EXPECT_NE(report.find("\"name\":\"F18.PT\",\"output\":\"A.LIB/F18.PT\""), std::string::npos);
+    EXPECT_NE(report.find("\"analysis\":{\"format\":\"BRF aircraft\",\"name\":\"Test\","),
+              std::string::npos);
+    EXPECT_NE(report.find("\"analysis\":{\"format\":\"SH static projection\",\"faces\":1,"
+                          "\"state_words\":[],\"native_vm_parity\":false}"),
+              std::string::npos);
+    EXPECT_NE(report.find("\"name\":\"PALETTE.PAL\",\"output\":\"A.LIB/PALETTE.PAL\",\"offset\""),
+              std::string::npos);
 
     // The profile needs every archive: one that does not open ends the run.
     write_file(dir / "media" / "BAD.LIB", bytes_of("QXLIB\x01"));
@@ -584,27 +614,53 @@ TEST(Cli, AircraftProfileSelectsItsResourcesAndReportsTheGraph) {
     const auto music = run_program({"--source", "media", "--out", "out3", "--music"}, dir.path());
     EXPECT_EQ(music.status, 0) << music.err;
     EXPECT_EQ(tree(dir / "out3"),
-              (std::vector<std::string>{"B.LIB", "B.LIB/M_AIR.MUS", "extraction-report.json"}));
-    EXPECT_NE(
-        read_text(dir / "out3" / "extraction-report.json").find("\"edges\":[],\"providers\":[]"),
-        std::string::npos);
+              (std::vector<std::string>{"B.LIB", "B.LIB/AIR001.11K", "B.LIB/M_AIR.MUS",
+                                        "extraction-report.json"}));
+    const std::string music_report = read_text(dir / "out3" / "extraction-report.json");
+    EXPECT_NE(music_report.find("\"edges\":[],\"providers\":[]"), std::string::npos);
+    // The score's samples are looked up among every resource of the profile archives.
+    EXPECT_NE(music_report.find("\"analysis\":{\"format\":\"VH MUS\",\"pcm_references\":"
+                                "[\"AIR001.11K\",\"AIR002.11K\"],\"unreachable_bytes\":0,"
+                                "\"missing_pcm\":[\"AIR002.11K\"]},\"preview_output\":null}"),
+              std::string::npos)
+        << music_report;
+    EXPECT_NE(music_report.find("\"analysis\":{\"format\":\"PCM8 mono\",\"sample_rate\":11025,"
+                                "\"samples\":2,\"duration_seconds\":"),
+              std::string::npos);
+
+    // A resource of an analysed kind that its reader refuses is an error entry and is not
+    // written in a selecting run, while a run without selections extracts it as it is.
+    write_file(dir / "bad" / "C.LIB",
+               ts::build_lib_archive({{"AIM9M.JT", bytes_of("x"), ts::Packing::Stored},
+                                      {"M_AIR.MUS", bytes_of("m"), ts::Packing::Stored}}));
+    const auto refused = run_program(
+        {"--source", "bad", "--out", "out4", "--music", "--include", "*.MUS"}, dir.path());
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, (dir / "bad" / "C.LIB").string() + "/M_AIR.MUS: resource truncated\n")
+        << refused.err;
+    EXPECT_EQ(tree(dir / "out4"), (std::vector<std::string>{"extraction-report.json"}));
+    const auto plain = run_program({"--source", "bad", "--out", "out5"}, dir.path());
+    EXPECT_EQ(plain.status, 0) << plain.err;
+    EXPECT_EQ(tree(dir / "out5" / "C.LIB"), (std::vector<std::string>{"AIM9M.JT", "M_AIR.MUS"}));
 }
 
 TEST(Cli, CreatorSelectsOnlyTheCreatorsResources) {
     TempDir dir;
     write_file(dir / "media" / "A.LIB",
                ts::build_lib_archive({{"QUIKMIS3.PIC", bytes_of("q"), ts::Packing::Stored},
-                                      {"F18.PT", bytes_of("p"), ts::Packing::Stored},
+                                      {"F18.PT", f18_record(), ts::Packing::Stored},
                                       {"$F18.PIC", bytes_of("t"), ts::Packing::Stored},
                                       {"OTHER.PIC", bytes_of("o"), ts::Packing::Stored},
                                       {"M_AIR.MUS", bytes_of("m"), ts::Packing::Stored}}));
     const auto result = run_program({"--source", "media", "--creator", "--list"}, dir.path());
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, "A.LIB / $F18.PIC (1 stored bytes, flag 0)\n"
-                          "A.LIB / F18.PT (1 stored bytes, flag 0)\n"
-                          "A.LIB / QUIKMIS3.PIC (1 stored bytes, flag 0)\n"
-                          "A.LIB: 3 selected / 5 unique resources\n"
-                          "Plan (no output written): 3 resources, 0 errors\n");
+                          "A.LIB / F18.PT (" +
+                              std::to_string(f18_record().size()) +
+                              " stored bytes, flag 0)\n"
+                              "A.LIB / QUIKMIS3.PIC (1 stored bytes, flag 0)\n"
+                              "A.LIB: 3 selected / 5 unique resources\n"
+                              "Plan (no output written): 3 resources, 0 errors\n");
     EXPECT_FALSE(fs::exists(dir / ".local"));
 
     // Selections add up; include patterns narrow the sum.
@@ -620,6 +676,129 @@ TEST(Cli, CreatorSelectsOnlyTheCreatorsResources) {
     EXPECT_EQ(extracted.status, 0) << extracted.err;
     EXPECT_EQ(tree(dir / ".local" / "extracted" / "A.LIB"),
               (std::vector<std::string>{"$F18.PIC", "F18.PT", "QUIKMIS3.PIC"}));
+}
+
+TEST(Cli, WavPreviewsBesideMusicSamples) {
+    TempDir dir;
+    std::vector<std::uint8_t> sample(11025);
+    for (std::size_t i = 0; i < sample.size(); ++i)
+        sample[i] = static_cast<std::uint8_t>(i * 13);
+    write_file(dir / "media" / "A.LIB",
+               ts::build_lib_archive({{"XFI105B.11K", sample, ts::Packing::Dcl},
+                                      {"M_AIR.MUS", air_score(), ts::Packing::Stored},
+                                      {"&ARMBLLT.5K", bytes_of("ab"), ts::Packing::Stored},
+                                      {"AIR12.5K", bytes_of("ab"), ts::Packing::Stored}}));
+    const std::vector<std::string> args = {"--source", "media",         "--out", "out",
+                                           "--music",  "--include",     "*K",    "--include",
+                                           "M_*",      "--wav-previews"};
+    const auto first = run_program(args, dir.path());
+    EXPECT_EQ(first.status, 0) << first.err;
+    // Only the sample ending with .11K gets a preview; the score and the .5K sound get none.
+    EXPECT_EQ(tree(dir / "out" / "A.LIB"),
+              (std::vector<std::string>{"M_AIR.MUS", "XFI105B.11K", "XFI105B.11K.wav"}));
+    EXPECT_EQ(read_file(dir / "out" / "A.LIB" / "XFI105B.11K"), sample);
+    const auto preview = read_file(dir / "out" / "A.LIB" / "XFI105B.11K.wav");
+    ASSERT_EQ(preview.size(), 11070u);
+    EXPECT_TRUE(std::equal(sample.begin(), sample.end(), preview.begin() + 44));
+    const std::string report = read_text(dir / "out" / "extraction-report.json");
+    EXPECT_NE(report.find("\"status\":\"written\",\"error\":\"\",\"analysis\":{\"format\":"
+                          "\"PCM8 mono\",\"sample_rate\":11025,\"samples\":11025,"
+                          "\"duration_seconds\":1},\"preview_output\":\"A.LIB/XFI105B.11K.wav\"}"),
+              std::string::npos)
+        << report;
+    EXPECT_NE(report.find("\"name\":\"M_AIR.MUS\""), std::string::npos);
+    EXPECT_EQ(report.find("M_AIR.MUS.wav"), std::string::npos);
+
+    // A second run finds both files unchanged and still names the preview.
+    const auto second = run_program(args, dir.path());
+    EXPECT_EQ(second.status, 0) << second.err;
+    const std::string again = read_text(dir / "out" / "extraction-report.json");
+    EXPECT_NE(again.find("\"status\":\"unchanged\",\"error\":\"\",\"analysis\":{\"format\":"
+                         "\"PCM8 mono\",\"sample_rate\":11025,\"samples\":11025,"
+                         "\"duration_seconds\":1},\"preview_output\":\"A.LIB/XFI105B.11K.wav\"}"),
+              std::string::npos)
+        << again;
+
+    // A differing preview on disk is kept; the entry fails but keeps its analysis and its
+    // written sample.
+    write_text(dir / "out" / "A.LIB" / "XFI105B.11K.wav", "mine");
+    const auto third = run_program(args, dir.path());
+    EXPECT_EQ(third.status, 1);
+    EXPECT_EQ(third.err, (dir / "media" / "A.LIB").string() +
+                             "/XFI105B.11K: output differs; use --overwrite to replace "
+                             "deliberately\n");
+    EXPECT_EQ(read_text(dir / "out" / "A.LIB" / "XFI105B.11K.wav"), "mine");
+    EXPECT_NE(read_text(dir / "out" / "extraction-report.json")
+                  .find("\"status\":\"error\",\"error\":\"output differs; use --overwrite to "
+                        "replace deliberately\",\"analysis\":{\"format\":\"PCM8 mono\","
+                        "\"sample_rate\":11025,\"samples\":11025,\"duration_seconds\":1},"
+                        "\"preview_output\":null}"),
+              std::string::npos);
+
+    // Plan mode writes no preview.
+    const auto planned = run_program(
+        {"--source", "media", "--out", "out2", "--music", "--wav-previews", "--dry-run"},
+        dir.path());
+    EXPECT_EQ(planned.status, 0) << planned.err;
+    EXPECT_FALSE(fs::exists(dir / "out2"));
+}
+
+TEST(Cli, TheaterSelectsItsFilesAndWhatItsScenesNeed) {
+    TempDir dir;
+    const auto theater_file = [](std::string name) {
+        ts::Bit2Fixture fixture = ts::bit2_fixture(1, 1, 1);
+        fixture.name = std::move(name);
+        return ts::build_bit2(fixture);
+    };
+    write_file(dir / "media" / "A.LIB",
+               ts::build_lib_archive({
+                   {"UKR1.MM", ts::text_format()
+                                   .line("map ukr.mm")
+                                   .line("tmap_named rocks 0 4")
+                                   .obj({{"type", "HANGAR.OT"}, {"pos", "0 0 0"}})
+                                   .bytes()},
+                   {"UKR.T2", theater_file("Ukraine")},
+                   {"FRA.T2", theater_file("France")},
+                   {"FRA1.MM", bytes_of("junk")},
+                   {"ROCKS.PIC", bytes_of("r")},
+                   {"HANGAR.OT", ts::ot_record().bytes()},
+                   {"HANGAR.SH", triangle_shape()},
+                   {"OTHER.PIC", bytes_of("o")},
+               }));
+    const auto result =
+        run_program({"--source", "media", "--out", "out", "--theater", "ukr"}, dir.path());
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(tree(dir / "out" / "A.LIB"),
+              (std::vector<std::string>{"FRA.T2", "HANGAR.OT", "HANGAR.SH", "ROCKS.PIC", "UKR.T2",
+                                        "UKR1.MM"}));
+    const std::string report = read_text(dir / "out" / "extraction-report.json");
+    EXPECT_NE(report.find("\"analysis\":{\"format\":\"mission-environment\",\"map\":"
+                          "\"UKR.MM\",\"layer\":\"\",\"layer_parameter\":null,\"clouds\":null,"
+                          "\"wind_raw\":null,\"time\":null,\"tmap_col_row_texture_rotation\":[],"
+                          "\"named_texture_col_row\":[[\"ROCKS.PIC\", 0, 4]]}"),
+              std::string::npos)
+        << report;
+    EXPECT_NE(report.find("\"analysis\":{\"format\":\"BIT2\",\"name\":\"Ukraine\","),
+              std::string::npos);
+    EXPECT_NE(report.find("\"name\":\"HANGAR.SH\",\"output\":\"A.LIB/HANGAR.SH\""),
+              std::string::npos);
+
+    // An archive that does not open is passed over while the theater's scenes are read, and
+    // recorded when its turn comes.
+    write_file(dir / "media" / "BAD.LIB", bytes_of("QXLIB\x01"));
+    const auto bad =
+        run_program({"--source", "media", "--theater", "UKR", "--dry-run"}, dir.path());
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(bad.out, "A.LIB: 6 selected / 8 unique resources\n"
+                       "Plan (no output written): 6 resources, 1 errors\n");
+    EXPECT_EQ(bad.err, (dir / "media" / "BAD.LIB").string() + ": archive directory exceeds file\n");
+
+    // Every theater's maps are read; a scene that does not read ends the run.
+    const auto all =
+        run_program({"--source", "media", "--theater", "all", "--dry-run"}, dir.path());
+    EXPECT_EQ(all.status, 1);
+    EXPECT_EQ(all.err, "Error: InvalidData: \"expected textFormat mission\"\n");
+    EXPECT_EQ(all.out, "");
 }
 
 } // namespace

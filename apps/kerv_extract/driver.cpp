@@ -1,11 +1,15 @@
 #include "kerv_extract/driver.hpp"
 
+#include "kerv_extract/analysis.hpp"
 #include "kerv_extract/discovery.hpp"
 #include "kerv_extract/output.hpp"
 #include "kerv_extract/report.hpp"
+#include "kerv_extract/wav.hpp"
 #include "kerv_formats/aircraft_profile.hpp"
 #include "kerv_formats/equipment.hpp"
 #include "kerv_formats/lib.hpp"
+#include "kerv_formats/mission.hpp"
+#include "kerv_formats/theater.hpp"
 #include "kerv_formats/ui/creator.hpp"
 
 #include <algorithm>
@@ -31,15 +35,6 @@ std::unexpected<ExtractError> fail(std::string message) {
 
 std::unexpected<ExtractError> fail(std::error_code code) {
     return std::unexpected(io_error(code));
-}
-
-// Selections whose services are not part of this build yet.
-std::expected<void, ExtractError> check_available(const ExtractOptions& options) {
-    if (options.theater)
-        return fail("--theater is not available yet");
-    if (options.wav_previews)
-        return fail("--wav-previews is not available yet");
-    return {};
 }
 
 bool has_profile_filter(const ExtractOptions& options) {
@@ -86,12 +81,18 @@ struct Selection {
     const ExtractOptions& options;
     bool restricting = false;
     std::set<std::string> profile_selected;
+    // Resources the theater's scenes need.
+    std::set<std::string> theater_references;
 
     bool takes(std::string_view name) const {
+        const std::string key(name);
         const bool candidate =
             (options.creator && kerv_formats::ui::creator::is_creator_resource(name)) ||
             (options.music && kerv_formats::equipment::is_used_sound_resource(name)) ||
-            profile_selected.contains(std::string(name)) || !restricting;
+            profile_selected.contains(key) || theater_references.contains(key) ||
+            (options.theater &&
+             kerv_formats::theater::is_theater_resource(name, *options.theater)) ||
+            !restricting;
         if (!candidate)
             return false;
         if (options.include.empty())
@@ -168,9 +169,6 @@ std::expected<fs::path, ExtractError> resolve_output_root(const fs::path& out) {
 }
 
 std::expected<bool, ExtractError> run_extraction(const ExtractOptions& options, Console& console) {
-    if (auto available = check_available(options); !available)
-        return std::unexpected(std::move(available).error());
-
     // Discovery.
     auto discovered = discovery::discover_archives(options, console);
     if (!discovered)
@@ -218,8 +216,20 @@ std::expected<bool, ExtractError> run_extraction(const ExtractOptions& options, 
         profile.archives, options.aircraft, options.weapons);
     if (!loaded)
         return std::unexpected(io_error(loaded.error()));
-    Selection selection{options, has_profile_filter(options) || options.creator,
-                        loaded->dependencies};
+    Selection selection{
+        options, has_profile_filter(options) || options.creator, loaded->dependencies, {}};
+    if (options.theater) {
+        // The theater's maps, read as scene definitions, name the resources they need.
+        std::vector<std::string> maps;
+        for (const std::string& name : profile.names)
+            if (name.ends_with(".MM") &&
+                kerv_formats::theater::is_theater_resource(name, *options.theater))
+                maps.push_back(name);
+        auto references = kerv_formats::mission::read_scene_definitions(profile.archives, maps);
+        if (!references)
+            return std::unexpected(io_error(references.error()));
+        selection.theater_references = std::move(*references);
+    }
 
     // Main pass.
     report::ReportInput report;
@@ -228,6 +238,41 @@ std::expected<bool, ExtractError> run_extraction(const ExtractOptions& options, 
     report.edges = dependency_edges(*loaded);
     report.providers = dependency_providers(*loaded, profile.archives);
     output::OutputKeySet keys;
+
+    // Reads, analyses and writes one planned resource, then its preview; fills the entry's
+    // decoded size, analysis, status and preview, or returns the failure.
+    const auto extract = [&](const lib::LibArchive& archive, const lib::LibEntry& resource,
+                             const output::RelativeDir& dir,
+                             ExtractionEntry& entry) -> std::optional<std::string> {
+        auto bytes = lib::read_lib_resource(archive, resource.name, options.max_entry_bytes);
+        if (!bytes)
+            return bytes.error().text();
+        entry.decoded_bytes = bytes->size();
+        if (selection.restricting) {
+            auto analysed = analysis::convert_resource(resource.name, *bytes, profile.names);
+            if (!analysed)
+                return analysed.error().text();
+            entry.analysis = std::move(*analysed);
+        }
+        auto folder = output::prepare_output_directory(output_root, dir);
+        if (!folder)
+            return folder.error().text();
+        auto outcome = output::write_output(*folder / records::path_from_utf8(resource.name),
+                                            *bytes, options.overwrite);
+        if (!outcome)
+            return outcome.error().text();
+        entry.status = std::string(output::outcome_text(*outcome));
+        if (!options.wav_previews || !wav::wants_preview(resource.name))
+            return std::nullopt;
+
+        auto preview =
+            wav::write_preview(dir, *folder, resource.name, *bytes, keys, options.overwrite);
+        if (!preview)
+            return std::move(preview).error();
+        entry.preview_output = std::move(*preview);
+        return std::nullopt;
+    };
+
     for (const ArchiveLocator& locator : found.locators) {
         auto label = discovery::archive_label(locator, found.source_root);
         if (!label)
@@ -269,23 +314,8 @@ std::expected<bool, ExtractError> run_extraction(const ExtractOptions& options, 
                     console.out << *label << " / " << resource.name << " (" << resource.size
                                 << " stored bytes, flag " << static_cast<unsigned>(resource.flag)
                                 << ")\n";
-            } else if (auto bytes =
-                           lib::read_lib_resource(*archive, resource.name, options.max_entry_bytes);
-                       !bytes) {
-                entry_failed(bytes.error().text());
-            } else {
-                entry.decoded_bytes = bytes->size();
-                auto folder = output::prepare_output_directory(output_root, *dir);
-                if (!folder) {
-                    entry_failed(folder.error().text());
-                } else if (auto outcome = output::write_output(
-                               *folder / records::path_from_utf8(resource.name), *bytes,
-                               options.overwrite);
-                           !outcome) {
-                    entry_failed(outcome.error().text());
-                } else {
-                    entry.status = std::string(output::outcome_text(*outcome));
-                }
+            } else if (auto failure = extract(*archive, resource, *dir, entry)) {
+                entry_failed(std::move(*failure));
             }
             report.entries.push_back(std::move(entry));
         }

@@ -1,6 +1,9 @@
 #include "kerv_formats/mission.hpp"
 
+#include "kerv_test_support/archives.hpp"
 #include "kerv_test_support/bytes.hpp"
+#include "kerv_test_support/object_records.hpp"
+#include "kerv_test_support/shape_program.hpp"
 #include "kerv_test_support/theaters.hpp"
 
 #include <gtest/gtest.h>
@@ -517,6 +520,140 @@ TEST(MissionMetadata, TheaterPictureNames) {
     EXPECT_EQ(theater_picture_name(TmapPlacement{nullopt, 299, 0, 0, 0}, "TVIET"), "TVI299.PIC");
     EXPECT_EQ(theater_picture_name(TmapPlacement{nullopt, 3, 0, 0, 0}, "AB"), "AB3.PIC");
     EXPECT_EQ(theater_picture_name(TmapPlacement{"GRASS1.PIC", 0, 0, 0, 0}, "UKR"), "GRASS1.PIC");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Airport scenes.
+
+// Archives opened from temporary files, kept for the life of the fixture.
+class SceneArchives {
+public:
+    void add(const std::vector<kerv_test_support::LibFixtureEntry>& entries) {
+        files_.push_back(std::make_unique<kerv_test_support::TempFile>(
+            kerv_test_support::build_lib_archive(entries), ".lib"));
+        archives_.push_back(kerv_formats::lib::open_lib_archive(files_.back()->path()).value());
+    }
+    std::span<const kerv_formats::lib::LibArchive> archives() const { return archives_; }
+
+private:
+    std::vector<std::unique_ptr<kerv_test_support::TempFile>> files_;
+    std::vector<kerv_formats::lib::LibArchive> archives_;
+};
+
+std::vector<std::uint8_t> painted_shape() {
+    kerv_test_support::ShapeProgram program;
+    program.header().vertex(0, 0, 0, 0).vertex(1, 100, 0, 0).vertex(2, 0, 100, 0);
+    program.texture("paint.pic");
+    program.polygon({.flags_a = 0x04, .slots = {0, 1, 2}, .uvs = {{0, 0}, {8, 0}, {0, 8}}});
+    program.polygon({.flags_a = 0x04, .slots = {2, 1, 0}, .uvs = {{0, 0}, {8, 0}, {0, 8}}});
+    program.ret();
+    return program.module();
+}
+
+std::vector<std::uint8_t> scene_text(std::string_view map = "ukr.mm") {
+    return text_format()
+        .line("map " + std::string(map))
+        .line("tmap 4 8 12 1")
+        .line("tmap_named rocks 0 4")
+        .line("tmap 8 8 12 0")
+        .obj({{"type", "HANGAR.OT"}, {"pos", "0 0 0"}})
+        .obj({{"type", "HANGAR.OT"}, {"pos", "4 0 0"}})
+        .bytes();
+}
+
+using SceneEntries = std::vector<kerv_test_support::LibFixtureEntry>;
+
+SceneEntries scene_entries() {
+    return {
+        {"UKR1.MM", scene_text()},      {"UKR12.PIC", to_bytes("p")},
+        {"ROCKS.PIC", to_bytes("r")},   {"HANGAR.OT", kerv_test_support::ot_record().bytes()},
+        {"HANGAR.SH", painted_shape()}, {"PAINT.PIC", to_bytes("t")},
+    };
+}
+
+TEST(SceneDefinitions, CollectsEveryReferencedResource) {
+    SceneArchives set;
+    set.add({{"OTHER.PIC", to_bytes("o")}});
+    set.add(scene_entries());
+    // A later archive does not replace the first that holds a name.
+    set.add({{"UKR1.MM", to_bytes("broken")}});
+    const std::vector<std::string> scenes{"ukr1.mm"};
+    const auto names = read_scene_definitions(set.archives(), scenes);
+    ASSERT_TRUE(names.has_value()) << names.error().text();
+    EXPECT_EQ(*names, (std::set<std::string>{"HANGAR.OT", "HANGAR.SH", "PAINT.PIC", "ROCKS.PIC",
+                                             "UKR.T2", "UKR1.MM", "UKR12.PIC"}));
+    EXPECT_TRUE(read_scene_definitions(set.archives(), {}).value().empty());
+}
+
+TEST(SceneDefinitions, MissingOrBadReferencesFail) {
+    const auto without = [](std::string_view name) {
+        SceneEntries entries = scene_entries();
+        std::erase_if(entries, [&](const auto& entry) { return entry.name == name; });
+        return entries;
+    };
+    const auto replaced = [](std::string_view name, std::vector<std::uint8_t> bytes) {
+        SceneEntries entries = scene_entries();
+        for (auto& entry : entries)
+            if (entry.name == name)
+                entry.bytes = std::move(bytes);
+        return entries;
+    };
+    struct Case {
+        SceneEntries entries;
+        std::string_view scene;
+        ErrorKind kind;
+        std::string_view message;
+    };
+    const Case cases[] = {
+        {scene_entries(), "ukr2.mm", ErrorKind::NotFound, "missing airport scene resource ukr2.mm"},
+        {without("ROCKS.PIC"), "UKR1.MM", ErrorKind::NotFound,
+         "missing airport scene resource ROCKS.PIC"},
+        {replaced("UKR1.MM", scene_text("xyz.mm")), "UKR1.MM", ErrorKind::InvalidData,
+         "unreviewed scenery map reference"},
+        {replaced("UKR1.MM", text_format().bytes()), "UKR1.MM", ErrorKind::InvalidData,
+         "unreviewed scenery map reference"},
+        {without("HANGAR.OT"), "UKR1.MM", ErrorKind::NotFound,
+         "HANGAR.OT: required by a scene placement: missing airport scene resource HANGAR.OT"},
+        {replaced("HANGAR.OT", to_bytes("x")), "UKR1.MM", ErrorKind::InvalidData,
+         "HANGAR.OT: static definition: not BRF data"},
+        {without("HANGAR.SH"), "UKR1.MM", ErrorKind::NotFound,
+         "HANGAR.SH: referred by HANGAR.OT: missing airport scene resource HANGAR.SH"},
+        {without("PAINT.PIC"), "UKR1.MM", ErrorKind::NotFound,
+         "PAINT.PIC: referred by HANGAR.SH: missing airport scene resource PAINT.PIC"},
+    };
+    for (const Case& c : cases) {
+        SceneArchives set;
+        set.add(c.entries);
+        const std::vector<std::string> scenes{std::string(c.scene)};
+        const auto names = read_scene_definitions(set.archives(), scenes);
+        ASSERT_FALSE(names.has_value()) << c.message;
+        EXPECT_EQ(names.error().kind, c.kind) << c.message;
+        EXPECT_EQ(names.error().text(), c.message);
+    }
+
+    // A shape that cannot be drawn still names itself; its textures go unchecked.
+    SceneArchives undrawable;
+    undrawable.add(replaced("HANGAR.SH", to_bytes("MZ")));
+    const std::vector<std::string> scenes{"UKR1.MM"};
+    const auto names = read_scene_definitions(undrawable.archives(), scenes);
+    ASSERT_TRUE(names.has_value()) << names.error().text();
+    EXPECT_TRUE(names->contains("HANGAR.SH"));
+    EXPECT_FALSE(names->contains("PAINT.PIC"));
+}
+
+TEST(SceneDefinitions, TypeCountBound) {
+    TextBuilder text = text_format();
+    text.line("map ukr.mm");
+    for (std::size_t i = 0; i <= kMaxSceneTypes; ++i) {
+        const std::string type = "T" + std::to_string(i) + ".OT";
+        text.obj({{"type", type}, {"pos", "0 0 0"}});
+    }
+    SceneArchives set;
+    set.add({{"UKR1.MM", text.bytes()}});
+    const std::vector<std::string> scenes{"UKR1.MM"};
+    const auto names = read_scene_definitions(set.archives(), scenes);
+    ASSERT_FALSE(names.has_value());
+    EXPECT_EQ(names.error().text(), "scene definition count exceeds bound");
 }
 
 } // namespace
