@@ -1,9 +1,6 @@
 #include "kerv_formats/mission.hpp"
 
 #include "kerv_codec/try.hpp"
-#include "kerv_formats/brf.hpp"
-#include "kerv_formats/shape.hpp"
-#include "kerv_formats/static_object.hpp"
 #include "kerv_formats/theater.hpp"
 
 #include <algorithm>
@@ -319,100 +316,6 @@ std::string theater_picture_name(const TmapPlacement& placement, std::string_vie
     name += std::to_string(placement.texture_index);
     name += ".PIC";
     return name;
-}
-
-} // namespace kerv_formats::mission
-
-// ---------------------------------------------------------------------------------------------
-// Airport scenes.
-
-namespace kerv_formats::mission {
-
-namespace {
-
-// The inner error's message behind `prefix`, keeping its kind.
-FormatError prefixed(std::string prefix, const FormatError& inner) {
-    prefix += inner.message;
-    return resource::make_format_error_owned(inner.kind, std::move(prefix));
-}
-
-} // namespace
-
-FormatResult<std::vector<std::uint8_t>>
-load_scene_resource(std::span<const lib::LibArchive> archives, std::string_view name) {
-    const std::string key = brf::ascii_uppercase(name);
-    for (const lib::LibArchive& archive : archives) {
-        if (archive.entries().contains(key))
-            return lib::read_lib_resource(archive, key, kSceneResourceLimit);
-    }
-    std::string message = "missing airport scene resource ";
-    message += name;
-    return std::unexpected(
-        resource::make_format_error_owned(ErrorKind::NotFound, std::move(message)));
-}
-
-FormatResult<std::set<std::string>>
-read_scene_definitions(std::span<const lib::LibArchive> archives,
-                       std::span<const std::string> scene_names) {
-    std::set<std::string> result;
-    std::set<std::string> types;
-
-    for (const std::string& scene_name : scene_names) {
-        KERV_TRY(const auto scene, load_scene_resource(archives, scene_name));
-        result.insert(brf::ascii_uppercase(scene_name));
-        KERV_TRY(const MissionMetadata metadata, read_mission_metadata(scene));
-        const auto code = theater::theater_code_of(metadata.map);
-        if (!code)
-            return resource::invalid_data("unreviewed scenery map reference");
-        result.insert(std::string(*code) + ".T2");
-        for (const auto& [key, placement] : metadata.placements) {
-            std::string picture = theater_picture_name(placement, *code);
-            if (result.contains(picture))
-                continue;
-            // Loaded only to prove that it exists.
-            KERV_TRY_VOID(load_scene_resource(archives, picture));
-            result.insert(std::move(picture));
-        }
-        KERV_TRY(const MissionLayout layout, read_mission_layout(scene_name, scene));
-        for (const ObjectPlacement& placement : layout.placements)
-            types.insert(placement.type_name);
-    }
-    if (types.size() > kMaxSceneTypes)
-        return resource::invalid_data("scene definition count exceeds bound");
-
-    for (const std::string& type : types) {
-        auto type_bytes = load_scene_resource(archives, type);
-        if (!type_bytes)
-            return std::unexpected(
-                prefixed(type + ": required by a scene placement: ", type_bytes.error()));
-        auto record = static_object::read_ot_static(*type_bytes);
-        if (!record)
-            return std::unexpected(prefixed(type + ": static definition: ", record.error()));
-        result.insert(type);
-        if (!record->shape)
-            continue;
-        const std::string& shape_name = *record->shape;
-        result.insert(shape_name);
-        auto shape_bytes = load_scene_resource(archives, shape_name);
-        if (!shape_bytes)
-            return std::unexpected(
-                prefixed(shape_name + ": referred by " + type + ": ", shape_bytes.error()));
-        // A shape that cannot be drawn keeps its name in the set; its textures go unchecked.
-        auto geometry = shape::shape_geometry(*shape_bytes);
-        if (!geometry)
-            continue;
-        for (const shape::ShapePolygon& polygon : geometry->polygons) {
-            std::string texture = brf::ascii_uppercase(polygon.texture);
-            if (texture.empty())
-                continue;
-            auto texture_bytes = load_scene_resource(archives, texture);
-            if (!texture_bytes)
-                return std::unexpected(prefixed(texture + ": referred by " + shape_name + ": ",
-                                                texture_bytes.error()));
-            result.insert(std::move(texture));
-        }
-    }
-    return result;
 }
 
 } // namespace kerv_formats::mission

@@ -3,14 +3,12 @@
 // and side tables of a layout, and the metadata lines that describe the map itself (map and
 // layer resources, clouds, wind, time of day and terrain-texture placements).
 
-#include "kerv_formats/lib.hpp"
 #include "kerv_formats/mission_text.hpp"
 #include "kerv_formats/resource.hpp"
 
 #include <cstdint>
 #include <map>
 #include <optional>
-#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -126,26 +124,5 @@ FormatResult<std::int32_t> environment_integer(std::span<const std::string_view>
 // The picture resource of a placement in a theater: its own name, or the first three
 // characters of the theater code, the texture index and ".PIC" (UKR12.PIC).
 std::string theater_picture_name(const TmapPlacement& placement, std::string_view theater_code);
-
-// ---------------------------------------------------------------------------------------------
-// Airport scenes.
-
-// Per-resource byte limit of the reads of a scene walk.
-inline constexpr std::uint64_t kSceneResourceLimit = 16u * 1024u * 1024u;
-// Most distinct object types the scenes of one walk may place.
-inline constexpr std::size_t kMaxSceneTypes = 2048;
-
-// The bytes of `name` (looked up in ASCII upper case) from the first archive that holds it,
-// read within kSceneResourceLimit; "missing airport scene resource <name>" (not found) when no
-// archive holds it.
-FormatResult<std::vector<std::uint8_t>>
-load_scene_resource(std::span<const lib::LibArchive> archives, std::string_view name);
-
-// Every resource the given scenes need, proved present in the archives: the scenes
-// (upper-cased), their theater files ("<code>.T2", not loaded), their ground textures, the
-// static-object types they place, the shapes of those types and the textures of the shapes.
-FormatResult<std::set<std::string>>
-read_scene_definitions(std::span<const lib::LibArchive> archives,
-                       std::span<const std::string> scene_names);
 
 } // namespace kerv_formats::mission
