@@ -22,7 +22,10 @@ constexpr std::uint32_t kExecutableSection = 0x20000000;
 constexpr std::uint8_t kMovEax = 0xB8;
 constexpr std::uint8_t kRet = 0xC3;
 constexpr std::uint64_t kRoutineBytes = 6;
-constexpr std::uint64_t kOptionTableBytes = 4 * (kOptionListCount - 3);
+// The option routine table spans 240 bytes of code in the reviewed builds; only its first 30
+// entries (slots 3 to 32) are read, but the whole table must lie in code.
+constexpr std::uint64_t kOptionTableBytes = 240;
+static_assert(4 * (kOptionListCount - 3) <= kOptionTableBytes);
 constexpr std::uint64_t kExtraTableBytes = 4 * kExtraListCount;
 
 bool printable(std::uint8_t byte) {

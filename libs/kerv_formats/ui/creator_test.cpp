@@ -309,6 +309,27 @@ TEST(CreatorTables, ErrorsOfAnyListEndTheRead) {
     expect_invalid(read_creator_tables(build, Bytes{'M', 'Z'}), "resource truncated");
 }
 
+TEST(CreatorTables, OptionRoutineTableNeedsAllItsCode) {
+    // The table is written where the record says, so its 30 used entries are valid routines;
+    // only the code left after it decides. 240 bytes of code are needed, not just the 120 the
+    // entries use.
+    constexpr std::uint32_t kCodeEnd =
+        kerv_test_support::kRetailCodeVa + kerv_test_support::kRetailCodeBytes;
+    for (const std::uint32_t room : {240u, 239u, 120u}) {
+        SCOPED_TRACE(room);
+        ReviewedBuild moved = kBuild102F;
+        moved.creator_addresses[0] = kCodeEnd - room;
+        RetailImageBuilder retail(moved);
+        const auto tables = read_creator_tables(moved, retail.build());
+        if (room >= 240) {
+            ASSERT_TRUE(tables.has_value()) << tables.error().text();
+            EXPECT_EQ(*tables, retail.creator_tables());
+        } else {
+            expect_invalid(tables, "table outside expected section");
+        }
+    }
+}
+
 // ----------------------------------------------------------------------------------------------
 // The cache.
 

@@ -27,6 +27,7 @@ constexpr std::uint64_t kThunkBytes = 6;
 constexpr std::uint64_t kRecordBytes = 24;
 constexpr std::uint16_t kRelocHighLow = 3;
 constexpr std::uint16_t kMaxChooseacSections = 16;
+constexpr std::size_t kMaxChooseacCaption = 80;
 
 constexpr std::array<std::uint8_t, 7> kRelocName{'.', 'r', 'e', 'l', 'o', 'c', 0};
 
@@ -417,17 +418,21 @@ FormatResult<std::vector<ChooseacAction>> read_chooseac_actions(Resource resourc
             const std::int64_t caption = std::int64_t{pointer} - code_rva;
             if (caption < 0 || caption >= code_size)
                 continue;
+            // A caption ends within 81 bytes; looking no further keeps each relocation's cost
+            // bounded however long the run of non-zero bytes behind the pointer is.
             const Resource rest = code.data.subspan(static_cast<std::size_t>(caption));
-            const auto end = std::find(rest.begin(), rest.end(), std::uint8_t{0});
-            const auto length = end - rest.begin();
-            if (end == rest.end() || length < 1 || length > 80 ||
-                !std::all_of(rest.begin(), end,
+            const Resource window =
+                rest.first(std::min<std::size_t>(rest.size(), kMaxChooseacCaption + 1));
+            const auto end = std::find(window.begin(), window.end(), std::uint8_t{0});
+            const auto length = end - window.begin();
+            if (end == window.end() || length < 1 ||
+                !std::all_of(window.begin(), end,
                              [](std::uint8_t b) { return b >= 0x20 && b <= 0x7E; }))
                 continue;
             KERV_TRY(std::uint16_t x, read_u16_le_at(code.data, offset - 16));
             KERV_TRY(std::uint16_t y, read_u16_le_at(code.data, offset - 14));
             KERV_TRY(std::uint16_t width, read_u16_le_at(code.data, offset - 2));
-            ChooseacAction action{std::string(rest.begin(), end), std::int32_t{x} + origin_x,
+            ChooseacAction action{std::string(window.begin(), end), std::int32_t{x} + origin_x,
                                   std::int32_t{y} + origin_y, width};
             if (action.y + 30 > 480 || action.width < 50 || action.x + action.width > 640)
                 continue;

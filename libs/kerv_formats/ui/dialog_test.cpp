@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -587,6 +588,26 @@ TEST(Chooseac, RelocationsThatLeadNowhereAreSkipped) {
     auto actions = read_chooseac_actions(b.build());
     ASSERT_TRUE(actions.has_value()) << actions.error().text();
     EXPECT_EQ(actions->size(), 8u);
+}
+
+TEST(Chooseac, LongRunsBehindManyRelocationsAreGivenUpQuickly) {
+    // A pointer to a megabyte without a zero byte, relocated 20000 times: each relocation must
+    // give up on its caption after 81 bytes instead of scanning the whole run again.
+    constexpr std::uint32_t kSite = 32;
+    constexpr std::uint32_t kRun = 64;
+    Bytes code(kRun + (std::size_t{1} << 20), 'A');
+    std::fill_n(code.begin(), kRun, 0);
+    put_u32(code, kSite, kUiCodeRva + kRun);
+    kerv_test_support::PeBuilder pe;
+    pe.add_code_section(code, kUiCodeRva);
+    pe.relocation_section(0x200000);
+    const std::vector<std::uint16_t> entries(20000, static_cast<std::uint16_t>(0x3000 | kSite));
+    pe.add_relocation_block(kUiCodeRva, entries);
+    const Bytes image = pe.build();
+
+    const auto start = std::chrono::steady_clock::now();
+    expect_invalid(read_chooseac_actions(image), "expected eight CHOOSEAC action records");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
 TEST(Chooseac, CountMustBeEight) {
