@@ -2,6 +2,7 @@
 
 #include "kerv_codec/try.hpp"
 
+#include <algorithm>
 #include <limits>
 #include <stdexcept>
 
