@@ -72,6 +72,9 @@ public:
         other.buf_.clear();
     }
     BitWriter& operator=(BitWriter&& other) noexcept {
+        // A self-move would empty the buffer and keep the bit count.
+        if (this == &other)
+            return *this;
         buf_ = std::move(other.buf_);
         other.buf_.clear();
         bit_len_ = std::exchange(other.bit_len_, 0);

@@ -143,6 +143,13 @@ TEST(BitWriterTest, WithCapacityAndTakeBytes) {
     moved = std::move(w);
     EXPECT_EQ(stream_of(moved), Bytes{0x02});
     EXPECT_TRUE(w.bytes().empty());
+
+    // Moving a writer into itself keeps its stream (reached through a reference, as generic
+    // code such as a swap does).
+    BitWriter& same = moved;
+    moved = std::move(same);
+    EXPECT_EQ(moved.bit_len(), 8u);
+    EXPECT_EQ(stream_of(moved), Bytes{0x02});
 }
 
 TEST(BitStreamTest, MixedWidthsRoundTripAtEveryAlignment) {

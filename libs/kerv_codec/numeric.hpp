@@ -13,9 +13,6 @@
 //   wrapping_*_i32          two's-complement wrapping int32 arithmetic, computed on uint32_t.
 
 #include <concepts>
-#if defined(_MSC_VER) && !defined(__clang__)
-#include <intrin.h>
-#endif
 #include <cstdint>
 #include <limits>
 #include <stdexcept>
@@ -80,22 +77,51 @@ constexpr std::int32_t wrapping_neg_i32(std::int32_t a) noexcept {
 
 // a * b / c truncated toward zero, exact even when the product needs up to 128 bits. The
 // quotient must fit in 64 bits and c must not be 0: callers check both (a logic_error otherwise).
+// Written with 64-bit words only, so that every compiler gives the same result and the same
+// error; no 128-bit type or intrinsic is involved.
 inline std::int64_t muldiv_i64(std::int64_t a, std::int64_t b, std::int64_t c) {
     if (c == 0)
         throw std::logic_error("muldiv_i64 by zero");
-#if defined(_MSC_VER) && !defined(__clang__)
-    std::int64_t high = 0;
-    const std::int64_t low = _mul128(a, b, &high);
-    std::int64_t remainder = 0;
-    return _div128(high, low, c, &remainder);
-#else
-    __extension__ using Int128 = __int128;
-    const Int128 quotient = Int128{a} * b / c;
-    if (quotient > std::numeric_limits<std::int64_t>::max() ||
-        quotient < std::numeric_limits<std::int64_t>::min())
+    // Magnitudes in unsigned words (well defined for the minimum too), sign apart.
+    const auto magnitude = [](std::int64_t v) {
+        const auto u = static_cast<std::uint64_t>(v);
+        return v < 0 ? 0 - u : u;
+    };
+    const std::uint64_t x = magnitude(a);
+    const std::uint64_t y = magnitude(b);
+    const std::uint64_t d = magnitude(c);
+    const bool negative = ((a < 0) != (b < 0)) != (c < 0);
+
+    // The 128-bit product x * y as high and low words, from 32-bit halves.
+    constexpr std::uint64_t kLow32 = 0xFFFFFFFFu;
+    const std::uint64_t ll = (x & kLow32) * (y & kLow32);
+    const std::uint64_t lh = (x & kLow32) * (y >> 32);
+    const std::uint64_t hl = (x >> 32) * (y & kLow32);
+    const std::uint64_t hh = (x >> 32) * (y >> 32);
+    const std::uint64_t middle = (ll >> 32) + (lh & kLow32) + (hl & kLow32);
+    const std::uint64_t low = (middle << 32) | (ll & kLow32);
+    const std::uint64_t high = hh + (lh >> 32) + (hl >> 32) + (middle >> 32);
+
+    // The magnitude of the quotient needs more than 64 bits exactly when high >= d.
+    if (high >= d)
         throw std::logic_error("muldiv_i64 quotient outside 64 bits");
-    return static_cast<std::int64_t>(quotient);
-#endif
+    // Long division of high:low by d, one bit at a time. The remainder stays below d, which is
+    // at most 2^63, so shifting it left never loses a bit.
+    std::uint64_t remainder = high;
+    std::uint64_t quotient = 0;
+    for (int bit = 63; bit >= 0; --bit) {
+        remainder = (remainder << 1) | ((low >> bit) & 1);
+        quotient <<= 1;
+        if (remainder >= d) {
+            remainder -= d;
+            quotient |= 1;
+        }
+    }
+    constexpr auto kMaxMagnitude =
+        static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+    if (quotient > kMaxMagnitude + (negative ? 1 : 0))
+        throw std::logic_error("muldiv_i64 quotient outside 64 bits");
+    return static_cast<std::int64_t>(negative ? 0 - quotient : quotient);
 }
 
 } // namespace kerv_codec::numeric

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
+#include <random>
 #include <stdexcept>
 
 namespace {
@@ -111,5 +113,70 @@ TEST(MulDivI64Test, ExactBeyondSixtyFourBitProducts) {
     EXPECT_THROW(static_cast<void>(muldiv_i64(std::numeric_limits<std::int64_t>::max(), 4, 2)),
                  std::logic_error);
 }
+
+TEST(MulDivI64Test, QuotientsAtTheEdgesOfSixtyFourBits) {
+    constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    struct Case {
+        std::int64_t a, b, c;
+        std::optional<std::int64_t> expected; // nothing: the quotient does not fit
+    };
+    const Case cases[] = {
+        {kMin, 1, 1, kMin},
+        {kMin, 1, -1, std::nullopt}, // 2^63
+        {kMin, -1, 1, std::nullopt},
+        {kMin, kMin, kMin, kMin},
+        {kMin, kMax, kMax, kMin},
+        {kMin, kMax, kMin, kMax},
+        {kMax, kMax, kMax, kMax},
+        {kMax, kMax, -kMax, -kMax},
+        {kMax, kMax, kMax - 1, std::nullopt},
+        {kMin, 2, 2, kMin},
+        {kMin, 2, -2, std::nullopt},
+        {kMin, -2, -2, kMin},
+        {kMax, 2, 2, kMax},
+        {kMax, 3, -3, -kMax},
+        {0, kMin, -1, 0},
+        {-7, 3, 2, -10},
+        {7, 3, -2, -10},
+        {-7, -3, -2, -10},
+        {(std::int64_t{1} << 62) - 1, 6, 3, kMax - 1},
+        {std::int64_t{1} << 62, 6, 3, std::nullopt},
+        {std::int64_t{1} << 62, -6, 3, kMin},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.a << " * " << c.b << " / " << c.c);
+        if (c.expected)
+            EXPECT_EQ(muldiv_i64(c.a, c.b, c.c), *c.expected);
+        else
+            EXPECT_THROW(static_cast<void>(muldiv_i64(c.a, c.b, c.c)), std::logic_error);
+    }
+}
+
+#ifdef __SIZEOF_INT128__
+TEST(MulDivI64Test, AgreesWithWideArithmetic) {
+    __extension__ using Int128 = __int128;
+    std::mt19937_64 random(20261217);
+    for (int i = 0; i < 20000; ++i) {
+        // Operands of every magnitude, so that quotients land on both sides of 64 bits.
+        const auto draw = [&] {
+            const auto v = static_cast<std::int64_t>(random());
+            return v >> (random() % 64);
+        };
+        const std::int64_t a = draw();
+        const std::int64_t b = draw();
+        const std::int64_t c = draw();
+        if (c == 0)
+            continue;
+        const Int128 wide = Int128{a} * b / c;
+        SCOPED_TRACE(::testing::Message() << a << " * " << b << " / " << c);
+        if (wide > std::numeric_limits<std::int64_t>::max() ||
+            wide < std::numeric_limits<std::int64_t>::min())
+            EXPECT_THROW(static_cast<void>(muldiv_i64(a, b, c)), std::logic_error);
+        else
+            EXPECT_EQ(muldiv_i64(a, b, c), static_cast<std::int64_t>(wide));
+    }
+}
+#endif
 
 } // namespace
