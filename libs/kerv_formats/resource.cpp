@@ -57,10 +57,12 @@ FormatError make_format_error_owned(ErrorKind kind, std::string&& message) {
 }
 
 FormatError make_os_error(std::error_code code) {
-    ErrorKind kind =
-        code.category() == std::generic_category() || code.category() == std::system_category()
-            ? kind_of_errno(code.value())
-            : ErrorKind::Other;
+    // The portable condition maps the system's own codes (errno values here, Win32 codes on
+    // Windows) onto the generic errno values that the kinds are defined by.
+    const std::error_condition condition = code.default_error_condition();
+    const ErrorKind kind = condition.category() == std::generic_category()
+                               ? kind_of_errno(condition.value())
+                               : ErrorKind::Other;
     return FormatError{kind, code.message(), code.value()};
 }
 
