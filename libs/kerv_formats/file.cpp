@@ -36,13 +36,7 @@ std::unexpected<FormatError> errno_error(int value) {
 // Win32 codes carry their own text; the kind comes from the portable condition they map to.
 std::unexpected<FormatError> last_os_error() {
     const std::error_code code(static_cast<int>(::GetLastError()), std::system_category());
-    FormatError error = resource::make_os_error(code);
-    const std::error_condition condition = code.default_error_condition();
-    if (condition.category() == std::generic_category())
-        error.kind =
-            resource::make_os_error(std::error_code(condition.value(), std::generic_category()))
-                .kind;
-    return std::unexpected(std::move(error));
+    return std::unexpected(resource::make_os_error(code));
 }
 
 HANDLE as_handle(File::NativeHandle handle) {
