@@ -453,4 +453,241 @@ native_1g_envelope(std::span<const aircraft::Envelope> envelopes, std::uint32_t 
                    std::int32_t load_f8, std::int32_t altitude_f8, std::int32_t speed_f8,
                    bool quarter, std::uint32_t options);
 
+// ---------------------------------------------------------------------------------------------
+// Departure: stall warning and stall, spin, tumble (whip stall) and the touchdown crash check.
+// Clock values and elapsed times are in 1/256 s; attitudes and offsets in fixed8 degrees.
+
+enum class DepartureStage : std::uint8_t {
+    Normal = 0,
+    Warning = 1,
+    Stalled = 2,
+    Spinning = 3,
+    ExtendedWarning = 4,
+};
+
+// The stage with its timer (1/256 s).
+struct DepartureKind {
+    DepartureStage stage = DepartureStage::Normal;
+    std::int16_t timer = 0;
+    bool operator==(const DepartureKind&) const = default;
+};
+
+struct SpinState {
+    // The spin's development, percent times 256 (0..25600).
+    std::int32_t intensity_f8 = 0;
+    // +1 or -1.
+    std::int8_t direction = 1;
+    // Time spent with recovery controls held.
+    std::int16_t recovery_elapsed = 0;
+    // Recovery reached or barred for this spin.
+    bool recovery_locked = false;
+    bool operator==(const SpinState&) const = default;
+};
+
+struct SpinMotion {
+    std::array<std::int32_t, 3> body_rates_f8{};
+    std::int32_t movement_pitch_f8 = 0;
+    std::int32_t movement_roll_f8 = 0;
+    std::int32_t speed_f8 = 0;
+    std::int32_t bank_offset_f8 = 0;
+    std::int32_t aoa_offset_f8 = 0;
+    std::int32_t slip_offset_f8 = 0;
+    bool operator==(const SpinMotion&) const = default;
+};
+
+struct TumbleRecord {
+    std::int32_t start_time = 0;
+    std::int32_t end_time = 0;
+    // 0..255, the eased position within the tumble.
+    std::int16_t last_value = 0;
+    std::int16_t previous_value = 0;
+    // +1 or -1.
+    std::int32_t direction = 1;
+    bool operator==(const TumbleRecord&) const = default;
+};
+
+// The departure part of an aircraft's native state. While spinning, the attitude's pitch and
+// bank are the spin's movement pitch and roll, and the rates, speed and offsets its motion.
+struct DepartureRecord {
+    TumbleRecord tumble;
+    NativeAttitude attitude;
+    std::array<std::int32_t, 3> body_rates_f8{};
+    // Forward speed, fixed8 ft/s.
+    std::int32_t speed_f8 = 0;
+    std::int32_t bank_offset_f8 = 0;
+    std::int32_t aoa_offset_f8 = 0;
+    std::int32_t slip_offset_f8 = 0;
+    std::int16_t stage_timer = 0;
+    DepartureStage stage = DepartureStage::Normal;
+    SpinState spin;
+    bool operator==(const DepartureRecord&) const = default;
+};
+
+// Bit 18 of the option flags turns spins off.
+inline constexpr std::uint32_t kNativeSpinsDisabled = 1u << 18;
+
+struct DepartureInputs {
+    // Whole ft/s, at least 1.
+    std::int32_t stall_speed_fps = 1;
+    // Whole ft/s, at least 1: a spin settles near base + 110 and can only end above base + 10.
+    std::int32_t base_speed_fps = 1;
+    std::int32_t pitch_cutoff_speed_fps = 0;
+    // 1 = set.
+    std::uint8_t warning_request = 0;
+    std::uint8_t stalling = 0;
+    std::int32_t clock = 0;
+    std::uint32_t options = 0;
+    // The thrust angle; spins need at least -11519.
+    std::int32_t entry_angle_f8 = 0;
+    // Throttle percent times 256; recovery needs above 12799.
+    std::int32_t recovery_throttle = 0;
+    // -256..256 each.
+    std::int32_t roll_command = 0;
+    std::int32_t pitch_command = 0;
+    std::int32_t yaw_command = 0;
+    // Commanded load, 1/256 g.
+    std::int32_t lift = 0;
+    std::int16_t elapsed = 0;
+    // Its sign chooses the spin and tumble directions.
+    std::int16_t turn_hint = 0;
+    bool on_ground = false;
+    bool extended_warning = false;
+    bool stall_suppressed = false;
+    bool recovery_lock = false;
+};
+
+struct ScaledControls {
+    std::int32_t roll = 0;
+    std::int32_t pitch = 0;
+    std::int32_t yaw = 0;
+    std::int32_t lift = 0;
+    bool operator==(const ScaledControls&) const = default;
+};
+
+struct DepartureOutput {
+    // A tumble turned the attitude; the angles are its new heading, pitch and negated bank.
+    bool turn = false;
+    std::uint16_t turn_heading = 0;
+    std::uint16_t turn_pitch = 0;
+    std::uint16_t turn_bank = 0;
+    ScaledControls controls;
+    // 0..256, 0 outside the Stalled stage.
+    std::int32_t stall_fraction = 0;
+    bool not_spinning = true;
+    bool spin_exit = false;
+    bool turned = false;
+    bool recovery_locked = false;
+    bool operator==(const DepartureOutput&) const = default;
+};
+
+// Advances the stage machine: Warning becomes Stalled (or ExtendedWarning once) after the
+// profile's warning delay of stalling, Stalled returns to Normal after the stall delay without
+// it, and a warning request starts a Warning from Normal. "negative departure elapsed time".
+FormatResult<DepartureKind> native_departure_kind(DepartureKind kind, const FlightProfile& profile,
+                                                  bool stalling, bool warning_request,
+                                                  bool extended_warning, bool reset,
+                                                  std::int16_t elapsed);
+
+// Whether back stick and rudder into `direction` start a spin from the given stage.
+bool native_spin_entry_check(DepartureStage stage, const FlightProfile& profile,
+                             bool spins_disabled, std::int32_t entry_angle_f8,
+                             std::int32_t direction, std::int32_t pitch_command,
+                             std::int32_t yaw_command);
+
+// How far the stall has developed, 0..256 (up to double below half the stall speed).
+// "nonpositive native stall speed".
+FormatResult<std::int32_t> native_stall_fraction(const FlightProfile& profile,
+                                                 std::int16_t stage_timer, std::int32_t speed_fps,
+                                                 std::int32_t stall_speed_fps);
+
+// The commands and lift term with the control authority a stall of `fraction` leaves.
+ScaledControls native_scaled_controls(std::int32_t fraction, std::int32_t roll,
+                                      std::int32_t pitch, std::int32_t yaw, std::int32_t lift);
+
+// A new spin; "spin direction must be signed unit" unless direction is +1 or -1.
+FormatResult<SpinState> native_spin_start(std::int8_t direction, bool recovery_lock);
+
+struct SpinInputs {
+    std::int32_t pitch_command = 0;
+    std::int32_t yaw_command = 0;
+    std::int32_t recovery_throttle = 0;
+    std::int32_t base_speed_fps = 1;
+    std::int32_t entry_angle_f8 = 0;
+    bool spins_disabled = false;
+};
+
+struct SpinStep {
+    SpinState state;
+    SpinMotion motion;
+    bool exit_ready = false;
+    bool operator==(const SpinStep&) const = default;
+};
+
+// One tick of a spin. "invalid spin state/time".
+FormatResult<SpinStep> native_spin_step(const SpinState& state, const SpinMotion& motion,
+                                        const FlightProfile& profile, const SpinInputs& inputs,
+                                        std::int16_t elapsed);
+
+struct TumbleStep {
+    TumbleRecord record;
+    bool active = false;
+    // Heading increment (binary angle) of this tick.
+    std::int16_t increment = 0;
+    bool operator==(const TumbleStep&) const = default;
+};
+
+// One tick of a tumble: about half a turn of heading over the tumble's span, eased by the
+// sine table. "invalid native tumble time/direction".
+FormatResult<TumbleStep> native_tumble_step(const TumbleRecord& record, const NativeSineTable& sine,
+                                            std::int32_t now, bool reset, DepartureStage stage);
+
+struct StalledFallInputs {
+    std::int32_t now = 0;
+    std::int32_t tumble_end = 0;
+    // Stall fraction, 0..256.
+    std::int32_t fraction = 0;
+    std::int16_t elapsed = 0;
+    // Pitch as a binary angle.
+    std::uint16_t pitch_angle = 0;
+    // The profile's pitch_down.
+    std::int16_t pitch_down = 0;
+    // A random byte is needed when the wings are exactly level.
+    bool draw_present = false;
+    std::uint8_t drawn = 0;
+};
+
+// A stalled aircraft drops a wing toward 90 degrees of bank and its nose toward -90 degrees.
+// "invalid stalled fall inputs", "missing explicit zero-roll RNG draw".
+FormatResult<NativeAttitude> native_stalled_fall(const NativeSineTable& sine,
+                                                 const NativeAttitude& attitude,
+                                                 const StalledFallInputs& inputs);
+
+struct TurnedAttitude {
+    NativeAttitude attitude;
+    // Heading, pitch and negated bank as binary angles.
+    std::uint16_t heading = 0;
+    std::uint16_t pitch = 0;
+    std::uint16_t bank = 0;
+    bool operator==(const TurnedAttitude&) const = default;
+};
+
+// Turns the attitude by a heading increment through the retail attitude composition.
+TurnedAttitude native_turn_attitude(const NativeSineTable& sine, const NativeAtanTable& atan,
+                                    const NativeAttitude& attitude,
+                                    std::uint16_t heading_increment);
+
+// The departure part of one native tick. The record and the generator change only when it
+// succeeds. "invalid native departure stage inputs" and the steps' errors.
+FormatResult<DepartureOutput> native_departure_stage(DepartureRecord& record, NativeRng& rng,
+                                                     const FlightProfile& profile,
+                                                     const NativeSineTable& sine,
+                                                     const NativeAtanTable& atan,
+                                                     const DepartureInputs& inputs);
+
+// Touchdown class against the landing limits: 0 within them, 5 beyond them, 6 far beyond (a
+// crash). Bank and pitch fixed8 degrees, speeds fixed8 ft/s, vertical speed whole ft/s.
+std::uint8_t native_departure_thresholds(const LandingLimits& limits, std::int32_t bank_f8,
+                                         std::int32_t pitch_f8, std::int32_t forward_f8,
+                                         std::int32_t side_f8, std::int16_t vertical_fps);
+
 } // namespace kerv_formats::flight_model
