@@ -601,8 +601,8 @@ FormatResult<std::int32_t> native_stall_fraction(const FlightProfile& profile,
                                                  std::int32_t stall_speed_fps);
 
 // The commands and lift term with the control authority a stall of `fraction` leaves.
-ScaledControls native_scaled_controls(std::int32_t fraction, std::int32_t roll,
-                                      std::int32_t pitch, std::int32_t yaw, std::int32_t lift);
+ScaledControls native_scaled_controls(std::int32_t fraction, std::int32_t roll, std::int32_t pitch,
+                                      std::int32_t yaw, std::int32_t lift);
 
 // A new spin; "spin direction must be signed unit" unless direction is +1 or -1.
 FormatResult<SpinState> native_spin_start(std::int8_t direction, bool recovery_lock);
