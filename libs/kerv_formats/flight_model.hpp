@@ -690,4 +690,212 @@ std::uint8_t native_departure_thresholds(const LandingLimits& limits, std::int32
                                          std::int32_t pitch_f8, std::int32_t forward_f8,
                                          std::int32_t side_f8, std::int16_t vertical_fps);
 
+// ---------------------------------------------------------------------------------------------
+// Control, movement and ground steps of a native tick. Elapsed times are 1/256 s and must not
+// be negative; attitudes are fixed8 degrees (a half turn is 46080).
+
+// Control axis limits: valid when maximum >= minimum and both rates are non-negative.
+using LoadedAxis = AxisLimits;
+
+struct LatchChannel {
+    std::uint16_t request = 0;
+    bool held = false;
+    std::int32_t value = 0;
+    std::int32_t start_time = 0;
+    // The request being watched; 0xFFFF when empty.
+    std::uint16_t memory = 0xFFFF;
+    bool operator==(const LatchChannel&) const = default;
+};
+
+// Two control requests latched until released. The first channel carries requests 3 and 4,
+// the second requests 1 and 2.
+struct LatchRecord {
+    std::array<LatchChannel, 2> channels{};
+    // -1 when no disturbance runs.
+    std::int32_t disturbance_start = -1;
+    bool operator==(const LatchRecord&) const = default;
+};
+
+// Latches the two requests (0 releases a channel); with `hold` set and a positive first
+// request nothing changes.
+LatchRecord native_latch_update(LatchRecord latches, std::uint16_t first, std::uint16_t second,
+                                bool hold);
+
+// The buffeting of held control requests near the stall: slews the latched channel values
+// with an amplitude that grows with throttle, lets released values ring down, and times the
+// disturbance out. The channel values are the result (channels[1].value, channels[0].value).
+// "negative control disturbance time", and the control slew's errors.
+FormatResult<LatchRecord> native_control_disturbance(LatchRecord latches, std::int32_t now,
+                                                     std::int16_t elapsed, std::int32_t throttle,
+                                                     std::int32_t speed_f8,
+                                                     std::int16_t minimum_speed_fps, bool skip,
+                                                     std::uint8_t rate_shift);
+
+// A slow aircraft (at or below `threshold_fps`) lets its nose and a wing fall. The angles are
+// the pitch and bank as binary angles. "negative passive fall time".
+FormatResult<NativeAttitude>
+native_passive_fall(const NativeSineTable& sine, const NativeAttitude& attitude,
+                    std::uint16_t pitch_angle, std::uint16_t bank_angle, std::int16_t roll_factor,
+                    std::int32_t speed_f8, std::int32_t threshold_fps, bool skip_first,
+                    bool skip_second, std::int16_t elapsed);
+
+struct LoadedControlState {
+    std::int32_t load_f8 = 256;
+    std::int32_t load_rate = 0;
+    std::int32_t roll = 0;
+    std::int32_t load_follow = 0;
+    std::int32_t decaying = 0;
+    bool operator==(const LoadedControlState&) const = default;
+};
+
+struct LoadedControlInputs {
+    LoadedAxis load_axis;
+    LoadedAxis roll_axis;
+    // 1/256 of full deflection.
+    std::int32_t load_deflection = 0;
+    std::int32_t roll_deflection = 0;
+    std::int32_t speed_f8 = 0;
+    std::int32_t stall_speed_fps = 1;
+    std::int16_t load_follow_gain = 0;
+    std::int16_t elapsed = 0;
+    bool skip_roll = false;
+};
+
+// Pitch (load) and roll response within the loaded axes, narrowed below twice the stall speed.
+// "invalid native control time/stall speed", "invalid loaded native control axis".
+FormatResult<LoadedControlState> native_loaded_control(const LoadedControlState& state,
+                                                       const LoadedControlInputs& inputs);
+
+struct ReactionControlState {
+    // Steering on the ground, the scaled output in the air.
+    std::int32_t main = 0;
+    std::int32_t secondary = 0;
+    std::int32_t rate_term = 0;
+    std::array<std::int32_t, 3> rates{};
+    // Fixed8 degrees within a half turn each way.
+    std::int32_t accumulated_angle = 0;
+    bool operator==(const ReactionControlState&) const = default;
+};
+
+struct ReactionAxisBlock {
+    // (minimum, maximum, acceleration, deceleration) read as (low, high, rate, centring).
+    std::array<AxisLimits, 3> axes{};
+    std::int16_t gain0 = 0;
+    std::int16_t gain1 = 0;
+    std::int16_t divisor = 0;
+    std::int16_t scale1 = 0;
+    std::int16_t scale2 = 0;
+    std::int16_t command1 = 0;
+    std::int16_t command2 = 0;
+};
+
+struct ReactionControlInputs {
+    std::int16_t elapsed = 0;
+    std::int32_t stall_speed_fps = 1;
+    std::int32_t speed_f8 = 0;
+    bool on_ground = false;
+    // Nozzle angle, fixed8 degrees.
+    std::int32_t thrust_angle_f8 = 0;
+    // Percent times 256.
+    std::int32_t throttle = 0;
+    std::array<std::int32_t, 3> commands{};
+    std::array<std::int32_t, 2> steering{};
+    AxisLimits ground_steering;
+    // Fixed8 g.
+    std::int16_t g_limit = 0;
+    std::uint8_t enable_percent = 0;
+    std::uint8_t percent = 0;
+};
+
+// Reaction control at low speed, nose-wheel steering on the ground and the yaw output in the
+// air. "invalid control-tail time/stall speed" and the division errors.
+FormatResult<ReactionControlState> native_control_tail_step(const ReactionControlState& state,
+                                                            const ReactionAxisBlock& block,
+                                                            const ReactionControlInputs& inputs);
+
+struct EulerRates {
+    std::int32_t bank = 0;
+    std::int32_t pitch = 0;
+    std::int32_t heading = 0;
+    bool operator==(const EulerRates&) const = default;
+};
+
+// Body rates (roll, pitch, yaw, fixed8) as bank, pitch and heading rates; the pitch is taken
+// as at most 80 degrees either way.
+FormatResult<EulerRates> native_euler_rates(const NativeSineTable& sine,
+                                            const std::array<std::int32_t, 3>& body_rates,
+                                            std::uint16_t bank_angle, std::uint16_t pitch_angle);
+
+// The turn that one g of lift banked against gravity produces. "negative movement elapsed time".
+FormatResult<NativeAttitude> native_turn_rate_step(const NativeSineTable& sine,
+                                                   const NativeAttitude& attitude,
+                                                   std::int32_t speed_fps, DepartureStage stage,
+                                                   bool skip, std::int16_t elapsed);
+
+// Flight-path angle below the nose at low speed, fixed8 degrees (0 or negative).
+FormatResult<std::int32_t> native_sink_angle(std::int32_t forward_f8, std::int32_t base_fps,
+                                             std::int16_t margin_fps, std::int16_t rate,
+                                             std::int32_t pitch_f8, bool limit);
+
+struct PositionStep {
+    std::array<std::int32_t, 3> position{};
+    // elapsed >> 8.
+    std::int32_t seconds = 0;
+    bool operator==(const PositionStep&) const = default;
+};
+
+// Moves the position (x, altitude, z) by the world velocity and the wind.
+// "negative position elapsed time".
+FormatResult<PositionStep> native_position_step(const std::array<std::int32_t, 3>& position,
+                                                const std::array<std::int32_t, 3>& velocity,
+                                                std::int32_t wind_fps, std::int16_t wind_sin,
+                                                std::int16_t wind_cos, bool skip_wind,
+                                                std::int16_t elapsed);
+
+struct MovementInputs {
+    // Heading then pitch increment, fixed8 degrees.
+    std::int32_t turn_heading_f8 = 0;
+    std::int32_t turn_pitch_f8 = 0;
+    NativeAttitude attitude;
+    std::array<std::int32_t, 3> position{};
+    Velocity body_velocity;
+    std::array<std::int32_t, 3> body_rates_f8{};
+    std::int32_t speed_fps = 0;
+    std::int32_t bank_trim_f8 = 0;
+    // Pitch then heading increment, fixed8 degrees.
+    std::int32_t second_pitch_f8 = 0;
+    std::int32_t second_heading_f8 = 0;
+    std::int32_t base_speed_fps = 0;
+    std::int16_t margin_fps = 0;
+    std::int16_t sink_rate = 0;
+    std::int32_t wind_fps = 0;
+    std::uint16_t last_heading = 0;
+    std::uint16_t wind_heading = 0;
+    std::int16_t elapsed = 0;
+    DepartureStage stage = DepartureStage::Normal;
+    bool flag = false;
+};
+
+struct MovementStep {
+    std::array<std::int32_t, 3> world_velocity{};
+    NativeAttitude attitude;
+    std::array<std::int32_t, 3> position{};
+    Velocity body_velocity;
+    std::int32_t sink_f8 = 0;
+    // The composed attitude as binary angles (bank negated).
+    std::uint16_t heading = 0;
+    std::uint16_t pitch = 0;
+    std::uint16_t bank = 0;
+    std::int32_t seconds = 0;
+    // The composed heading moved by 30941 or more from the last heading.
+    bool turned = false;
+    bool operator==(const MovementStep&) const = default;
+};
+
+// Turns the attitude by the body rates and the turn, rotates the body velocity into world
+// axes along the flight path and moves the position.
+FormatResult<MovementStep> native_movement_step(const NativeSineTable& sine,
+                                                const NativeAtanTable& atan,
+                                                const MovementInputs& inputs);
+
 } // namespace kerv_formats::flight_model
