@@ -898,4 +898,60 @@ FormatResult<MovementStep> native_movement_step(const NativeSineTable& sine,
                                                 const NativeAtanTable& atan,
                                                 const MovementInputs& inputs);
 
+// The ground part of an aircraft's native state.
+struct GroundState {
+    // The highest contact value seen.
+    std::int32_t highest = 0;
+    std::int32_t height_f8 = 0;
+    std::int32_t pitch_f8 = 0;
+    // Cleared at touchdown.
+    std::array<std::int32_t, 2> vertical{};
+    // Fixed8 ft/s at which the aircraft settles onto the ground.
+    std::int32_t settle_speed = 0;
+    // The first is cleared and the second capped at 0 while rolling on the wheels.
+    std::array<std::int32_t, 2> further{};
+    // 128 after a touchdown.
+    std::uint16_t touchdown_marker = 0;
+    bool operator==(const GroundState&) const = default;
+};
+
+// What the native tick gathers for the ground contact of one tick.
+struct ContactInputs {
+    bool in_contact = false;
+    // Whether this contact is judged as a touchdown against the landing limits.
+    bool judging = false;
+    // A touchdown within the limits is not taken when this is set.
+    bool refused = false;
+    LandingLimits limits;
+    std::int32_t bank_f8 = 0;
+    std::int32_t forward_f8 = 0;
+    std::int32_t side_f8 = 0;
+    std::int16_t vertical_fps = 0;
+    std::int32_t ground_f8 = 0;
+    std::int32_t sink_term_f8 = 0;
+    // The value the highest seen is updated with.
+    std::int32_t seen = 0;
+    bool wheels_down = false;
+    // The two angles (whole degrees) whose difference lowers a rolling aircraft.
+    std::int32_t first_angle = 0;
+    std::int32_t second_angle = 0;
+    // The ground slope as a binary angle.
+    std::uint16_t ground_angle = 0;
+    bool crash = false;
+    std::int16_t elapsed = 0;
+};
+
+struct ContactResult {
+    GroundState state;
+    bool touchdown = false;
+    bool active = false;
+    // 0; 5 or 6 from the touchdown classes; 6 for an unjudged contact; 7 for a crash.
+    std::uint8_t code = 0;
+    bool operator==(const ContactResult&) const = default;
+};
+
+// Touchdown, settling and rolling on the ground for one tick. "negative contact elapsed time".
+FormatResult<ContactResult> native_contact_timing(const GroundState& state,
+                                                  const ContactInputs& inputs);
+
 } // namespace kerv_formats::flight_model
