@@ -153,7 +153,7 @@ native_passive_fall(const NativeSineTable& sine, const NativeAttitude& attitude,
         return attitude;
     const std::int32_t dt = elapsed;
     const std::int32_t t =
-        std::min(mul32(sub32(threshold_fps, v), 100) / std::max(threshold_fps, 1) + 50, 100);
+        std::min(add32(mul32(sub32(threshold_fps, v), 100) / std::max(threshold_fps, 1), 50), 100);
     NativeAttitude out = attitude;
 
     const std::int32_t pitch_target = speed_f8 < 0 && attitude.pitch >= 0 ? 23040 : -23040;

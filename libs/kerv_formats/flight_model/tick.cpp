@@ -35,9 +35,9 @@ std::int32_t shifted_thrust(std::int32_t thrust, std::uint8_t shift) {
     return thrust >> std::min<unsigned>(shift, 31);
 }
 
-// The least drag with the throttle closed: full while the nose is level or up, none from
-// 8190 units nose down, rising again toward the vertical.
-std::int32_t closed_throttle_drag(std::uint16_t pitch_angle) {
+} // namespace
+
+std::int32_t native_closed_throttle_drag(std::uint16_t pitch_angle) {
     if (pitch_angle < 32768)
         return 64;
     if (pitch_angle < 57346)
@@ -46,7 +46,7 @@ std::int32_t closed_throttle_drag(std::uint16_t pitch_angle) {
     return static_cast<std::int32_t>((w * 256 * 8390657) >> 38);
 }
 
-std::optional<std::uint8_t> g_warning_of(std::int32_t load_f8) {
+std::optional<std::uint8_t> native_g_warning(std::int32_t load_f8) {
     if (load_f8 < 1536)
         return std::nullopt;
     if (load_f8 < 1792)
@@ -55,8 +55,6 @@ std::optional<std::uint8_t> g_warning_of(std::int32_t load_f8) {
         return 4;
     return 2;
 }
-
-} // namespace
 
 FormatResult<NativeDiagnosticOutput>
 native_diagnostic(NativeFlightState& state, const Configuration& config,
@@ -188,7 +186,7 @@ native_diagnostic(NativeFlightState& state, const Configuration& config,
         dep.bank_offset_f8 = loaded.decaying;
 
         s.speed_fps = dep.speed_f8 >> 8;
-        out.g_warning = g_warning_of(s.load_f8);
+        out.g_warning = native_g_warning(s.load_f8);
 
         const ReactionControlState tail_in{dep.body_rates_f8[2], dep.slip_offset_f8, s.tail_f8,
                                            s.control_rates_f8, dep.attitude.bank};
@@ -253,7 +251,7 @@ native_diagnostic(NativeFlightState& state, const Configuration& config,
     const std::int32_t engine_power = below_ceiling ? in.engine_power_f8 : 0;
     const std::uint16_t thrust_angle = native_angle_units(in.thrust_angle_f8);
     const std::int32_t least_drag = in.throttle_percent_f8 <= 255 && !on_ground
-                                        ? closed_throttle_drag(s.attitude_angles[1])
+                                        ? native_closed_throttle_drag(s.attitude_angles[1])
                                         : 0;
 
     LiftStallAirframe airframe;

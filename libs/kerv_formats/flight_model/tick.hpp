@@ -126,6 +126,13 @@ public:
     virtual FormatResult<NativeSurface> surface(const std::array<std::int32_t, 3>& position) = 0;
 };
 
+// The least drag (glide term) with the throttle closed, from the pitch as a binary angle: 64
+// with the nose level or up, 0 from 8190 units nose down, rising to 63 toward the vertical.
+std::int32_t native_closed_throttle_drag(std::uint16_t pitch_angle);
+
+// The over-G warning of a load factor (fixed8 g): 8 from 6 g, 4 from 7 g, 2 from 8 g.
+std::optional<std::uint8_t> native_g_warning(std::int32_t load_f8);
+
 // One native tick. On an error the state and the generator keep their values from before
 // the call. "invalid diagnostic time/control input", "diagnostic requires native
 // environmental turbulence disabled", "loaded speed overflow" and the steps' errors.

@@ -210,4 +210,16 @@ TEST(NativeDiagnostic, LiftTermFollowsControlLossAndCeiling) {
     EXPECT_EQ(lift_with(0, false, 4000 * 256), 0);
 }
 
+TEST(NativeDiagnostic, ClosedThrottleDragAndGWarning) {
+    for (const auto& [angle, drag] :
+         {std::pair{0, 64}, std::pair{32767, 64}, std::pair{32768, 0}, std::pair{57345, 0},
+          std::pair{57346, 0}, std::pair{61440, 31}, std::pair{65535, 63}})
+        EXPECT_EQ(native_closed_throttle_drag(static_cast<std::uint16_t>(angle)), drag) << angle;
+    EXPECT_FALSE(native_g_warning(1535).has_value());
+    EXPECT_EQ(native_g_warning(1536), 8);
+    EXPECT_EQ(native_g_warning(1791), 8);
+    EXPECT_EQ(native_g_warning(1792), 4);
+    EXPECT_EQ(native_g_warning(2048), 2);
+}
+
 } // namespace
