@@ -453,4 +453,505 @@ native_1g_envelope(std::span<const aircraft::Envelope> envelopes, std::uint32_t 
                    std::int32_t load_f8, std::int32_t altitude_f8, std::int32_t speed_f8,
                    bool quarter, std::uint32_t options);
 
+// ---------------------------------------------------------------------------------------------
+// Departure: stall warning and stall, spin, tumble (whip stall) and the touchdown crash check.
+// Clock values and elapsed times are in 1/256 s; attitudes and offsets in fixed8 degrees.
+
+enum class DepartureStage : std::uint8_t {
+    Normal = 0,
+    Warning = 1,
+    Stalled = 2,
+    Spinning = 3,
+    ExtendedWarning = 4,
+};
+
+// The stage with its timer (1/256 s).
+struct DepartureKind {
+    DepartureStage stage = DepartureStage::Normal;
+    std::int16_t timer = 0;
+    bool operator==(const DepartureKind&) const = default;
+};
+
+struct SpinState {
+    // The spin's development, percent times 256 (0..25600).
+    std::int32_t intensity_f8 = 0;
+    // +1 or -1.
+    std::int8_t direction = 1;
+    // Time spent with recovery controls held.
+    std::int16_t recovery_elapsed = 0;
+    // Recovery reached or barred for this spin.
+    bool recovery_locked = false;
+    bool operator==(const SpinState&) const = default;
+};
+
+struct SpinMotion {
+    std::array<std::int32_t, 3> body_rates_f8{};
+    std::int32_t movement_pitch_f8 = 0;
+    std::int32_t movement_roll_f8 = 0;
+    std::int32_t speed_f8 = 0;
+    std::int32_t bank_offset_f8 = 0;
+    std::int32_t aoa_offset_f8 = 0;
+    std::int32_t slip_offset_f8 = 0;
+    bool operator==(const SpinMotion&) const = default;
+};
+
+struct TumbleRecord {
+    std::int32_t start_time = 0;
+    std::int32_t end_time = 0;
+    // 0..255, the eased position within the tumble.
+    std::int16_t last_value = 0;
+    std::int16_t previous_value = 0;
+    // +1 or -1.
+    std::int32_t direction = 1;
+    bool operator==(const TumbleRecord&) const = default;
+};
+
+// The departure part of an aircraft's native state. While spinning, the attitude's pitch and
+// bank are the spin's movement pitch and roll, and the rates, speed and offsets its motion.
+struct DepartureRecord {
+    TumbleRecord tumble;
+    NativeAttitude attitude;
+    std::array<std::int32_t, 3> body_rates_f8{};
+    // Forward speed, fixed8 ft/s.
+    std::int32_t speed_f8 = 0;
+    std::int32_t bank_offset_f8 = 0;
+    std::int32_t aoa_offset_f8 = 0;
+    std::int32_t slip_offset_f8 = 0;
+    std::int16_t stage_timer = 0;
+    DepartureStage stage = DepartureStage::Normal;
+    SpinState spin;
+    bool operator==(const DepartureRecord&) const = default;
+};
+
+// Bit 18 of the option flags turns spins off.
+inline constexpr std::uint32_t kNativeSpinsDisabled = 1u << 18;
+
+struct DepartureInputs {
+    // Whole ft/s, at least 1.
+    std::int32_t stall_speed_fps = 1;
+    // Whole ft/s, at least 1: a spin settles near base + 110 and can only end above base + 10.
+    std::int32_t base_speed_fps = 1;
+    std::int32_t pitch_cutoff_speed_fps = 0;
+    // 1 = set.
+    std::uint8_t warning_request = 0;
+    std::uint8_t stalling = 0;
+    std::int32_t clock = 0;
+    std::uint32_t options = 0;
+    // The thrust angle; spins need at least -11519.
+    std::int32_t entry_angle_f8 = 0;
+    // Throttle percent times 256; recovery needs above 12799.
+    std::int32_t recovery_throttle = 0;
+    // -256..256 each.
+    std::int32_t roll_command = 0;
+    std::int32_t pitch_command = 0;
+    std::int32_t yaw_command = 0;
+    // Commanded load, 1/256 g.
+    std::int32_t lift = 0;
+    std::int16_t elapsed = 0;
+    // Its sign chooses the spin and tumble directions.
+    std::int16_t turn_hint = 0;
+    bool on_ground = false;
+    bool extended_warning = false;
+    bool stall_suppressed = false;
+    bool recovery_lock = false;
+};
+
+struct ScaledControls {
+    std::int32_t roll = 0;
+    std::int32_t pitch = 0;
+    std::int32_t yaw = 0;
+    std::int32_t lift = 0;
+    bool operator==(const ScaledControls&) const = default;
+};
+
+struct DepartureOutput {
+    // A tumble turned the attitude; the angles are its new heading, pitch and negated bank.
+    bool turn = false;
+    std::uint16_t turn_heading = 0;
+    std::uint16_t turn_pitch = 0;
+    std::uint16_t turn_bank = 0;
+    ScaledControls controls;
+    // 0..256, 0 outside the Stalled stage.
+    std::int32_t stall_fraction = 0;
+    bool not_spinning = true;
+    bool spin_exit = false;
+    bool turned = false;
+    bool recovery_locked = false;
+    bool operator==(const DepartureOutput&) const = default;
+};
+
+// Advances the stage machine: Warning becomes Stalled (or ExtendedWarning once) after the
+// profile's warning delay of stalling, Stalled returns to Normal after the stall delay without
+// it, and a warning request starts a Warning from Normal. "negative departure elapsed time".
+FormatResult<DepartureKind> native_departure_kind(DepartureKind kind, const FlightProfile& profile,
+                                                  bool stalling, bool warning_request,
+                                                  bool extended_warning, bool reset,
+                                                  std::int16_t elapsed);
+
+// Whether back stick and rudder into `direction` start a spin from the given stage.
+bool native_spin_entry_check(DepartureStage stage, const FlightProfile& profile,
+                             bool spins_disabled, std::int32_t entry_angle_f8,
+                             std::int32_t direction, std::int32_t pitch_command,
+                             std::int32_t yaw_command);
+
+// How far the stall has developed, 0..256 (up to double below half the stall speed).
+// "nonpositive native stall speed".
+FormatResult<std::int32_t> native_stall_fraction(const FlightProfile& profile,
+                                                 std::int16_t stage_timer, std::int32_t speed_fps,
+                                                 std::int32_t stall_speed_fps);
+
+// The commands and lift term with the control authority a stall of `fraction` leaves.
+ScaledControls native_scaled_controls(std::int32_t fraction, std::int32_t roll, std::int32_t pitch,
+                                      std::int32_t yaw, std::int32_t lift);
+
+// A new spin; "spin direction must be signed unit" unless direction is +1 or -1.
+FormatResult<SpinState> native_spin_start(std::int8_t direction, bool recovery_lock);
+
+struct SpinInputs {
+    std::int32_t pitch_command = 0;
+    std::int32_t yaw_command = 0;
+    std::int32_t recovery_throttle = 0;
+    std::int32_t base_speed_fps = 1;
+    std::int32_t entry_angle_f8 = 0;
+    bool spins_disabled = false;
+};
+
+struct SpinStep {
+    SpinState state;
+    SpinMotion motion;
+    bool exit_ready = false;
+    bool operator==(const SpinStep&) const = default;
+};
+
+// One tick of a spin. "invalid spin state/time".
+FormatResult<SpinStep> native_spin_step(const SpinState& state, const SpinMotion& motion,
+                                        const FlightProfile& profile, const SpinInputs& inputs,
+                                        std::int16_t elapsed);
+
+struct TumbleStep {
+    TumbleRecord record;
+    bool active = false;
+    // Heading increment (binary angle) of this tick.
+    std::int16_t increment = 0;
+    bool operator==(const TumbleStep&) const = default;
+};
+
+// One tick of a tumble: about half a turn of heading over the tumble's span, eased by the
+// sine table. "invalid native tumble time/direction".
+FormatResult<TumbleStep> native_tumble_step(const TumbleRecord& record, const NativeSineTable& sine,
+                                            std::int32_t now, bool reset, DepartureStage stage);
+
+struct StalledFallInputs {
+    std::int32_t now = 0;
+    std::int32_t tumble_end = 0;
+    // Stall fraction, 0..256.
+    std::int32_t fraction = 0;
+    std::int16_t elapsed = 0;
+    // Pitch as a binary angle.
+    std::uint16_t pitch_angle = 0;
+    // The profile's pitch_down.
+    std::int16_t pitch_down = 0;
+    // A random byte is needed when the wings are exactly level.
+    bool draw_present = false;
+    std::uint8_t drawn = 0;
+};
+
+// A stalled aircraft drops a wing toward 90 degrees of bank and its nose toward -90 degrees.
+// "invalid stalled fall inputs", "missing explicit zero-roll RNG draw".
+FormatResult<NativeAttitude> native_stalled_fall(const NativeSineTable& sine,
+                                                 const NativeAttitude& attitude,
+                                                 const StalledFallInputs& inputs);
+
+struct TurnedAttitude {
+    NativeAttitude attitude;
+    // Heading, pitch and negated bank as binary angles.
+    std::uint16_t heading = 0;
+    std::uint16_t pitch = 0;
+    std::uint16_t bank = 0;
+    bool operator==(const TurnedAttitude&) const = default;
+};
+
+// Turns the attitude by a heading increment through the retail attitude composition.
+TurnedAttitude native_turn_attitude(const NativeSineTable& sine, const NativeAtanTable& atan,
+                                    const NativeAttitude& attitude,
+                                    std::uint16_t heading_increment);
+
+// The departure part of one native tick. The record and the generator change only when it
+// succeeds. "invalid native departure stage inputs" and the steps' errors.
+FormatResult<DepartureOutput> native_departure_stage(DepartureRecord& record, NativeRng& rng,
+                                                     const FlightProfile& profile,
+                                                     const NativeSineTable& sine,
+                                                     const NativeAtanTable& atan,
+                                                     const DepartureInputs& inputs);
+
+// Touchdown class against the landing limits: 0 within them, 5 beyond them, 6 far beyond (a
+// crash). Bank and pitch fixed8 degrees, speeds fixed8 ft/s, vertical speed whole ft/s.
+std::uint8_t native_departure_thresholds(const LandingLimits& limits, std::int32_t bank_f8,
+                                         std::int32_t pitch_f8, std::int32_t forward_f8,
+                                         std::int32_t side_f8, std::int16_t vertical_fps);
+
+// ---------------------------------------------------------------------------------------------
+// Control, movement and ground steps of a native tick. Elapsed times are 1/256 s and must not
+// be negative; attitudes are fixed8 degrees (a half turn is 46080).
+
+// Control axis limits: valid when maximum >= minimum and both rates are non-negative.
+using LoadedAxis = AxisLimits;
+
+struct LatchChannel {
+    std::uint16_t request = 0;
+    bool held = false;
+    std::int32_t value = 0;
+    std::int32_t start_time = 0;
+    // The request being watched; 0xFFFF when empty.
+    std::uint16_t memory = 0xFFFF;
+    bool operator==(const LatchChannel&) const = default;
+};
+
+// Two control requests latched until released. The first channel carries requests 3 and 4,
+// the second requests 1 and 2.
+struct LatchRecord {
+    std::array<LatchChannel, 2> channels{};
+    // -1 when no disturbance runs.
+    std::int32_t disturbance_start = -1;
+    bool operator==(const LatchRecord&) const = default;
+};
+
+// Latches the two requests (0 releases a channel); with `hold` set and a positive first
+// request nothing changes.
+LatchRecord native_latch_update(LatchRecord latches, std::uint16_t first, std::uint16_t second,
+                                bool hold);
+
+// The buffeting of held control requests near the stall: slews the latched channel values
+// with an amplitude that grows with throttle, lets released values ring down, and times the
+// disturbance out. The channel values are the result (channels[1].value, channels[0].value).
+// "negative control disturbance time", and the control slew's errors.
+FormatResult<LatchRecord> native_control_disturbance(LatchRecord latches, std::int32_t now,
+                                                     std::int16_t elapsed, std::int32_t throttle,
+                                                     std::int32_t speed_f8,
+                                                     std::int16_t minimum_speed_fps, bool skip,
+                                                     std::uint8_t rate_shift);
+
+// A slow aircraft (at or below `threshold_fps`) lets its nose and a wing fall. The angles are
+// the pitch and bank as binary angles. "negative passive fall time".
+FormatResult<NativeAttitude>
+native_passive_fall(const NativeSineTable& sine, const NativeAttitude& attitude,
+                    std::uint16_t pitch_angle, std::uint16_t bank_angle, std::int16_t roll_factor,
+                    std::int32_t speed_f8, std::int32_t threshold_fps, bool skip_first,
+                    bool skip_second, std::int16_t elapsed);
+
+struct LoadedControlState {
+    std::int32_t load_f8 = 256;
+    std::int32_t load_rate = 0;
+    std::int32_t roll = 0;
+    std::int32_t load_follow = 0;
+    std::int32_t decaying = 0;
+    bool operator==(const LoadedControlState&) const = default;
+};
+
+struct LoadedControlInputs {
+    LoadedAxis load_axis;
+    LoadedAxis roll_axis;
+    // 1/256 of full deflection.
+    std::int32_t load_deflection = 0;
+    std::int32_t roll_deflection = 0;
+    std::int32_t speed_f8 = 0;
+    std::int32_t stall_speed_fps = 1;
+    std::int16_t load_follow_gain = 0;
+    std::int16_t elapsed = 0;
+    bool skip_roll = false;
+};
+
+// Pitch (load) and roll response within the loaded axes, narrowed below twice the stall speed.
+// "invalid native control time/stall speed", "invalid loaded native control axis".
+FormatResult<LoadedControlState> native_loaded_control(const LoadedControlState& state,
+                                                       const LoadedControlInputs& inputs);
+
+struct ReactionControlState {
+    // Steering on the ground, the scaled output in the air.
+    std::int32_t main = 0;
+    std::int32_t secondary = 0;
+    std::int32_t rate_term = 0;
+    std::array<std::int32_t, 3> rates{};
+    // Fixed8 degrees within a half turn each way.
+    std::int32_t accumulated_angle = 0;
+    bool operator==(const ReactionControlState&) const = default;
+};
+
+struct ReactionAxisBlock {
+    // (minimum, maximum, acceleration, deceleration) read as (low, high, rate, centring).
+    std::array<AxisLimits, 3> axes{};
+    std::int16_t gain0 = 0;
+    std::int16_t gain1 = 0;
+    std::int16_t divisor = 0;
+    std::int16_t scale1 = 0;
+    std::int16_t scale2 = 0;
+    std::int16_t command1 = 0;
+    std::int16_t command2 = 0;
+};
+
+struct ReactionControlInputs {
+    std::int16_t elapsed = 0;
+    std::int32_t stall_speed_fps = 1;
+    std::int32_t speed_f8 = 0;
+    bool on_ground = false;
+    // Nozzle angle, fixed8 degrees.
+    std::int32_t thrust_angle_f8 = 0;
+    // Percent times 256.
+    std::int32_t throttle = 0;
+    std::array<std::int32_t, 3> commands{};
+    std::array<std::int32_t, 2> steering{};
+    AxisLimits ground_steering;
+    // Fixed8 g.
+    std::int16_t g_limit = 0;
+    std::uint8_t enable_percent = 0;
+    std::uint8_t percent = 0;
+};
+
+// Reaction control at low speed, nose-wheel steering on the ground and the yaw output in the
+// air. "invalid control-tail time/stall speed" and the division errors.
+FormatResult<ReactionControlState> native_control_tail_step(const ReactionControlState& state,
+                                                            const ReactionAxisBlock& block,
+                                                            const ReactionControlInputs& inputs);
+
+struct EulerRates {
+    std::int32_t bank = 0;
+    std::int32_t pitch = 0;
+    std::int32_t heading = 0;
+    bool operator==(const EulerRates&) const = default;
+};
+
+// Body rates (roll, pitch, yaw, fixed8) as bank, pitch and heading rates; the pitch is taken
+// as at most 80 degrees either way.
+FormatResult<EulerRates> native_euler_rates(const NativeSineTable& sine,
+                                            const std::array<std::int32_t, 3>& body_rates,
+                                            std::uint16_t bank_angle, std::uint16_t pitch_angle);
+
+// The turn that one g of lift banked against gravity produces. "negative movement elapsed time".
+FormatResult<NativeAttitude> native_turn_rate_step(const NativeSineTable& sine,
+                                                   const NativeAttitude& attitude,
+                                                   std::int32_t speed_fps, DepartureStage stage,
+                                                   bool skip, std::int16_t elapsed);
+
+// Flight-path angle below the nose at low speed, fixed8 degrees (0 or negative).
+FormatResult<std::int32_t> native_sink_angle(std::int32_t forward_f8, std::int32_t base_fps,
+                                             std::int16_t margin_fps, std::int16_t rate,
+                                             std::int32_t pitch_f8, bool limit);
+
+struct PositionStep {
+    std::array<std::int32_t, 3> position{};
+    // elapsed >> 8.
+    std::int32_t seconds = 0;
+    bool operator==(const PositionStep&) const = default;
+};
+
+// Moves the position (x, altitude, z) by the world velocity and the wind.
+// "negative position elapsed time".
+FormatResult<PositionStep> native_position_step(const std::array<std::int32_t, 3>& position,
+                                                const std::array<std::int32_t, 3>& velocity,
+                                                std::int32_t wind_fps, std::int16_t wind_sin,
+                                                std::int16_t wind_cos, bool skip_wind,
+                                                std::int16_t elapsed);
+
+struct MovementInputs {
+    // Heading then pitch increment, fixed8 degrees.
+    std::int32_t turn_heading_f8 = 0;
+    std::int32_t turn_pitch_f8 = 0;
+    NativeAttitude attitude;
+    std::array<std::int32_t, 3> position{};
+    Velocity body_velocity;
+    std::array<std::int32_t, 3> body_rates_f8{};
+    std::int32_t speed_fps = 0;
+    std::int32_t bank_trim_f8 = 0;
+    // Pitch then heading increment, fixed8 degrees.
+    std::int32_t second_pitch_f8 = 0;
+    std::int32_t second_heading_f8 = 0;
+    std::int32_t base_speed_fps = 0;
+    std::int16_t margin_fps = 0;
+    std::int16_t sink_rate = 0;
+    std::int32_t wind_fps = 0;
+    std::uint16_t last_heading = 0;
+    std::uint16_t wind_heading = 0;
+    std::int16_t elapsed = 0;
+    DepartureStage stage = DepartureStage::Normal;
+    bool flag = false;
+};
+
+struct MovementStep {
+    std::array<std::int32_t, 3> world_velocity{};
+    NativeAttitude attitude;
+    std::array<std::int32_t, 3> position{};
+    Velocity body_velocity;
+    std::int32_t sink_f8 = 0;
+    // The composed attitude as binary angles (bank negated).
+    std::uint16_t heading = 0;
+    std::uint16_t pitch = 0;
+    std::uint16_t bank = 0;
+    std::int32_t seconds = 0;
+    // The composed heading moved by 30941 or more from the last heading.
+    bool turned = false;
+    bool operator==(const MovementStep&) const = default;
+};
+
+// Turns the attitude by the body rates and the turn, rotates the body velocity into world
+// axes along the flight path and moves the position.
+FormatResult<MovementStep> native_movement_step(const NativeSineTable& sine,
+                                                const NativeAtanTable& atan,
+                                                const MovementInputs& inputs);
+
+// The ground part of an aircraft's native state.
+struct GroundState {
+    // The highest contact value seen.
+    std::int32_t highest = 0;
+    std::int32_t height_f8 = 0;
+    std::int32_t pitch_f8 = 0;
+    // Cleared at touchdown.
+    std::array<std::int32_t, 2> vertical{};
+    // Fixed8 ft/s at which the aircraft settles onto the ground.
+    std::int32_t settle_speed = 0;
+    // The first is cleared and the second capped at 0 while rolling on the wheels.
+    std::array<std::int32_t, 2> further{};
+    // 128 after a touchdown.
+    std::uint16_t touchdown_marker = 0;
+    bool operator==(const GroundState&) const = default;
+};
+
+// What the native tick gathers for the ground contact of one tick.
+struct ContactInputs {
+    bool in_contact = false;
+    // Whether this contact is judged as a touchdown against the landing limits.
+    bool judging = false;
+    // A touchdown within the limits is not taken when this is set.
+    bool refused = false;
+    LandingLimits limits;
+    std::int32_t bank_f8 = 0;
+    std::int32_t forward_f8 = 0;
+    std::int32_t side_f8 = 0;
+    std::int16_t vertical_fps = 0;
+    std::int32_t ground_f8 = 0;
+    std::int32_t sink_term_f8 = 0;
+    // The value the highest seen is updated with.
+    std::int32_t seen = 0;
+    bool wheels_down = false;
+    // The two angles (whole degrees) whose difference lowers a rolling aircraft.
+    std::int32_t first_angle = 0;
+    std::int32_t second_angle = 0;
+    // The ground slope as a binary angle.
+    std::uint16_t ground_angle = 0;
+    bool crash = false;
+    std::int16_t elapsed = 0;
+};
+
+struct ContactResult {
+    GroundState state;
+    bool touchdown = false;
+    bool active = false;
+    // 0; 5 or 6 from the touchdown classes; 6 for an unjudged contact; 7 for a crash.
+    std::uint8_t code = 0;
+    bool operator==(const ContactResult&) const = default;
+};
+
+// Touchdown, settling and rolling on the ground for one tick. "negative contact elapsed time".
+FormatResult<ContactResult> native_contact_timing(const GroundState& state,
+                                                  const ContactInputs& inputs);
+
 } // namespace kerv_formats::flight_model

@@ -42,6 +42,37 @@ constexpr bool fits_i32(std::int64_t v) noexcept {
            v <= std::numeric_limits<std::int32_t>::max();
 }
 
+constexpr std::int32_t abs32(std::int32_t a) noexcept {
+    return a < 0 ? neg32(a) : a;
+}
+// a / b truncated toward zero for a divisor the caller has checked is not zero;
+// -2147483648 / -1 wraps to -2147483648 as the 32-bit pattern would.
+constexpr std::int32_t div32(std::int32_t a, std::int32_t b) noexcept {
+    return b == -1 ? neg32(a) : a / b;
+}
+// current moved toward target by step without passing it.
+constexpr std::int32_t step_to(std::int32_t current, std::int32_t target,
+                               std::int32_t step) noexcept {
+    if (current < target) {
+        const std::int32_t next = add32(current, step);
+        return next < target ? next : target;
+    }
+    const std::int32_t next = sub32(current, step);
+    return next > target ? next : target;
+}
+// Fixed8 degrees folded once into -46080..46080 (a half turn each way).
+constexpr std::int32_t wrap_half_turn(std::int32_t degrees_f8) noexcept {
+    if (degrees_f8 > 46080)
+        return sub32(degrees_f8, 92160);
+    if (degrees_f8 < -46080)
+        return add32(degrees_f8, 92160);
+    return degrees_f8;
+}
+// A signed 16-bit binary angle back to fixed8 degrees: (a * 1406 + 500) / 1000.
+constexpr std::int32_t degrees_from_angle(std::int32_t angle) noexcept {
+    return add32(mul32(angle, 1406), 500) / 1000;
+}
+
 // The Q15 product before it is narrowed: (x * y) >> 15 of two 16-bit values.
 constexpr std::int32_t q15_wide(std::int32_t x, std::int32_t y) noexcept {
     return mul32(x, y) >> 15;
