@@ -5,6 +5,7 @@
 // deflection once per tick.
 
 #include "kerv_formats/aircraft.hpp"
+#include "kerv_formats/flight_model.hpp"
 #include "kerv_formats/resource.hpp"
 
 #include <array>
@@ -14,20 +15,10 @@
 
 namespace kerv_sim::models::control {
 
-// One control axis in retail units: deflections in degrees, rates in degrees per second.
-struct LoadedAxis {
-    // Deflection at full negative command; at most 0 in a valid axis.
-    std::int16_t minimum = 0;
-    // Deflection at full positive command; at least 0.
-    std::int16_t maximum = 0;
-    // Rate while the command is away from zero; at least 1.
-    std::int16_t acceleration = 0;
-    // Rate back to neutral when the command is zero; half of it is added while reversing.
-    // At least 1.
-    std::int16_t deceleration = 0;
-
-    bool operator==(const LoadedAxis&) const = default;
-};
+// One control axis in retail units (deflections in degrees, rates in degrees per second): the
+// same four signed 16-bit values the native model loads its rate axes into. A valid control axis
+// has minimum <= 0 <= maximum and both rates at least 1.
+using LoadedAxis = kerv_formats::flight_model::LoadedAxis;
 
 // The control response of one aircraft.
 struct Profile {
