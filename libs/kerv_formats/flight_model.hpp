@@ -148,6 +148,17 @@ FormatResult<std::int32_t> native_rate_over_speed(std::int16_t value, std::int32
 std::int32_t native_load_follow(std::int32_t current, std::int32_t load_f8, std::int16_t gain,
                                 std::int16_t time_factor);
 
+// The nose offset (1/256 degree) that pulling `load_f8` holds, after one more step of `rate`:
+// the load follow above with the record's gpullAOA as its gain. Loads from 0 to 1 g let the
+// offset return to 0.
+std::int32_t native_pull_offset_step(std::int32_t offset, std::int32_t load_f8, std::int16_t gpull,
+                                     std::int16_t rate);
+
+// The turn rate (1/256 degree per second) that the load (only its low 16 bits count, read
+// signed) gives at a speed in whole ft/s: the rate over speed above. "native flight division by
+// zero" when the speed, raised to 125, has zero low 16 bits.
+FormatResult<std::int32_t> native_turn_rate(std::int32_t load_f8, std::int32_t speed_fps);
+
 // Each word holds a signed 16-bit low and high value; their midpoints (low + high) >> 1 are
 // packed in bits 0-15, 16-31 and 32-47.
 std::uint64_t packed_pair_midpoint(std::int32_t first, std::int32_t second, std::int32_t third);
