@@ -25,12 +25,14 @@
 #include "kerv_codec/bits.hpp"
 #include "kerv_codec/try.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <expected>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -441,6 +443,30 @@ template <class C> struct OptionCodec {
 
 template <class T> struct FieldCodec<std::optional<T>> : OptionCodec<FieldCodec<T>> {};
 
+// An optional record kept behind a pointer: coded exactly like an optional of the record.
+template <class C> struct BoxedOptionCodec {
+    using inner_type = typename C::value_type;
+    using value_type = std::unique_ptr<inner_type>;
+    C inner{};
+    CheckpointResult<void> encode(const value_type& value, BitWriter& writer,
+                                  const value_type* baseline) const {
+        writer.push_bool(value != nullptr);
+        if (value == nullptr)
+            return {};
+        return inner.encode(*value, writer, baseline != nullptr ? baseline->get() : nullptr);
+    }
+    CheckpointResult<value_type> decode(BitReader& reader, const value_type* baseline) const {
+        KERV_TRY(const bool present, from_raw(reader.read_bit()));
+        if (!present)
+            return value_type{};
+        KERV_TRY(inner_type decoded,
+                 inner.decode(reader, baseline != nullptr ? baseline->get() : nullptr));
+        return std::make_unique<inner_type>(std::move(decoded));
+    }
+};
+
+template <class T> struct FieldCodec<std::unique_ptr<T>> : BoxedOptionCodec<FieldCodec<T>> {};
+
 // ---------------------------------------------------------------------------------------------
 // Fixed array of N: the elements in index order, no count.
 
@@ -484,6 +510,9 @@ struct FieldCodec<std::array<T, N>> : ArrayCodec<FieldCodec<T>, N> {};
 // Sequence (vector or deque): the count, then element i against the baseline's element i while
 // the baseline holds one, later elements against none.
 
+// The most elements a sequence decoder reserves before it has decoded any.
+inline constexpr std::uint64_t kMaxSequenceReserve = 4096;
+
 template <class Seq, class C = FieldCodec<typename Seq::value_type>>
 CheckpointResult<void> checkpoint_write_sequence(const Seq& value, BitWriter& writer,
                                                  const Seq* baseline = nullptr,
@@ -499,8 +528,11 @@ CheckpointResult<Seq> checkpoint_read_sequence(BitReader& reader, const Seq* bas
                                                const C& codec = C{}) {
     KERV_TRY(const std::uint64_t count, checkpoint_read_len(reader));
     Seq value;
+    // The count rule ties the count to the bits left, but an element in memory may be far
+    // larger than its bits: reserve a bounded head start and let the rest grow as elements
+    // actually decode.
     if constexpr (requires { value.reserve(std::size_t{}); })
-        value.reserve(static_cast<std::size_t>(count));
+        value.reserve(static_cast<std::size_t>(std::min(count, kMaxSequenceReserve)));
     for (std::size_t i = 0; i < count; ++i) {
         KERV_TRY(auto element, codec.decode(reader, baseline_at(baseline, i)));
         value.push_back(std::move(element));

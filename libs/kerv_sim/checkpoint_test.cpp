@@ -8,6 +8,7 @@
 #include <deque>
 #include <limits>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -525,6 +526,27 @@ TEST(CheckpointOption, PresenceAndInnerBaseline) {
         EXPECT_EQ(error_of(checkpoint_read_option<double>(empty)),
                   bits_error(CodecError::UnexpectedEnd));
     }
+}
+
+TEST(CheckpointOption, BoxedRecordsCodeLikeOptionalRecords) {
+    using Inner = std::tuple<std::uint64_t, double>;
+    const std::unique_ptr<Inner> base = std::make_unique<Inner>(3, 1.5);
+    const std::unique_ptr<Inner> value = std::make_unique<Inner>(3, 2.5);
+    const std::optional<Inner> base_opt = *base;
+    BitWriter boxed;
+    BitWriter plain;
+    ASSERT_TRUE(checkpoint_encode(value, boxed, &base));
+    ASSERT_TRUE(checkpoint_write_option(std::optional<Inner>{*value}, plain, &base_opt));
+    EXPECT_EQ(bytes_of(boxed), bytes_of(plain));
+    const Bytes data = bytes_of(boxed);
+    BitReader reader(data);
+    const auto decoded = checkpoint_decode<std::unique_ptr<Inner>>(reader, &base);
+    ASSERT_TRUE(decoded.has_value());
+    ASSERT_NE(*decoded, nullptr);
+    EXPECT_EQ(**decoded, *value);
+    BitWriter absent;
+    ASSERT_TRUE(checkpoint_encode(std::unique_ptr<Inner>{}, absent, &base));
+    EXPECT_EQ(bit_string(absent), "0");
 }
 
 TEST(CheckpointFixedArray, ElementIAgainstBaselineElementI) {
