@@ -434,6 +434,15 @@ CheckpointResult<std::uint8_t> checkpoint_read_enum_tag(BitReader& reader, const
     return static_cast<std::uint8_t>(number);
 }
 
+CheckpointResult<std::uint64_t> checkpoint_read_tag_below(BitReader& reader, std::uint64_t count,
+                                                          std::string_view refusal) {
+    KERV_TRY(const std::uint64_t number, from_raw(reader.read_varint()));
+    if (number >= count)
+        return std::unexpected(
+            CheckpointError::message(std::string(refusal) + std::to_string(number)));
+    return number;
+}
+
 CheckpointResult<void> checkpoint_write_option_enum_tag(std::optional<std::uint8_t> number,
                                                         BitWriter& writer) {
     writer.push_bool(number.has_value());

@@ -272,6 +272,11 @@ inline constexpr EnumTag kActivityTag{"Activity", 19};
 // "<name> has no variant <number>".
 CheckpointError no_variant_error(std::string_view name, std::uint64_t number);
 
+// A varint tag below `count` whose refusal is a phrase of the record's own followed by the
+// number ("a sound has no kind 7"): the reader fails with the Message `refusal` + number.
+CheckpointResult<std::uint64_t> checkpoint_read_tag_below(BitReader& reader, std::uint64_t count,
+                                                          std::string_view refusal);
+
 CheckpointResult<void> checkpoint_write_enum_tag(std::uint8_t number, BitWriter& writer);
 CheckpointResult<std::uint8_t> checkpoint_read_enum_tag(BitReader& reader, const EnumTag& tag);
 // The optional instances: a presence bit, then the tag. Enums that keep "absent" as a spare
@@ -550,6 +555,38 @@ template <class Seq, class C> struct SequenceCodec {
         return checkpoint_read_sequence<Seq>(reader, baseline, inner);
     }
 };
+
+// Chained sequence (the rings of decoys and smoke puffs, history frames): the count, then the
+// elements oldest first, element 0 against none and element i against element i - 1 of the same
+// sequence. The caller's baseline is never consulted. The reader refuses a count above `limit`
+// with `refuse(count)` before anything is reserved.
+template <class Seq, class C = FieldCodec<typename Seq::value_type>>
+CheckpointResult<void> checkpoint_write_chained_sequence(const Seq& value, BitWriter& writer,
+                                                         const C& codec = C{}) {
+    KERV_TRY_VOID(checkpoint_write_len(writer, value.size()));
+    const typename Seq::value_type* previous = nullptr;
+    for (const auto& element : value) {
+        KERV_TRY_VOID(codec.encode(element, writer, previous));
+        previous = &element;
+    }
+    return {};
+}
+
+template <class Seq, class Refuse, class C = FieldCodec<typename Seq::value_type>>
+CheckpointResult<Seq> checkpoint_read_chained_sequence(BitReader& reader, std::uint64_t limit,
+                                                       const Refuse& refuse, const C& codec = C{}) {
+    KERV_TRY(const std::uint64_t count, checkpoint_read_len(reader));
+    if (count > limit)
+        return std::unexpected(refuse(count));
+    Seq value;
+    if constexpr (requires { value.reserve(std::size_t{}); })
+        value.reserve(static_cast<std::size_t>(std::min(count, kMaxSequenceReserve)));
+    for (std::uint64_t i = 0; i < count; ++i) {
+        KERV_TRY(auto element, codec.decode(reader, value.empty() ? nullptr : &value.back()));
+        value.push_back(std::move(element));
+    }
+    return value;
+}
 
 template <class T>
 struct FieldCodec<std::vector<T>> : SequenceCodec<std::vector<T>, FieldCodec<T>> {};

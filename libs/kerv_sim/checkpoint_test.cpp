@@ -625,8 +625,41 @@ TEST(CheckpointSequence, CountThenElementsAgainstTheBaselinePrefix) {
     }
 }
 
+TEST(CheckpointSequence, ChainedElementsCodeAgainstTheOneBefore) {
+    using Ring = std::deque<Vec3>;
+    const auto refuse = [](std::uint64_t n) {
+        return CheckpointError::message("a ring of " + std::to_string(n) + " puffs is too long");
+    };
+    const Ring ring{{1.0, 2.0, 3.0}, {1.0, 2.0, 3.0}, {1.0, 2.5, 3.0}};
+    BitWriter writer;
+    ASSERT_TRUE(checkpoint_write_chained_sequence(ring, writer));
+    BitWriter first;
+    ASSERT_TRUE(checkpoint_write_vec3(ring[0], first));
+    BitWriter third;
+    ASSERT_TRUE(checkpoint_write_vec3(ring[2], third, &ring[1]));
+    // The second element repeats the first: three unchanged components.
+    EXPECT_EQ(writer.bit_len(), 8u + first.bit_len() + 3u + third.bit_len());
+    const Bytes data = bytes_of(writer);
+    BitReader reader(data);
+    EXPECT_EQ(*checkpoint_read_chained_sequence<Ring>(reader, 3, refuse), ring);
+    BitReader limited(data);
+    EXPECT_EQ(error_of(checkpoint_read_chained_sequence<Ring>(limited, 2, refuse)),
+              CheckpointError::message("a ring of 3 puffs is too long"));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Enum tags
+
+TEST(CheckpointEnumTag, RecordPhrasesRefuseWithTheirOwnText) {
+    BitWriter writer;
+    writer.write_varint(2);
+    writer.write_varint(3);
+    const Bytes data = bytes_of(writer);
+    BitReader reader(data);
+    EXPECT_EQ(*checkpoint_read_tag_below(reader, 3, "a sound has no kind "), 2u);
+    EXPECT_EQ(error_of(checkpoint_read_tag_below(reader, 3, "a sound has no kind ")),
+              CheckpointError::message("a sound has no kind 3"));
+}
 
 TEST(CheckpointEnumTag, VarintFormNamesTheEnumWhenRefusing) {
     struct Case {

@@ -125,11 +125,39 @@ struct OctantCodec {
     }
 };
 
+// A ring of at most 96 chained 3-vectors.
+struct ChainCodec {
+    using value_type = std::deque<Vec3>;
+    CheckpointResult<void> encode(const value_type& v, BitWriter& w, const value_type*) const {
+        return checkpoint_write_chained_sequence(v, w);
+    }
+    CheckpointResult<value_type> decode(BitReader& r, const value_type*) const {
+        auto ring = checkpoint_read_chained_sequence<value_type>(
+            r, 96, [](std::uint64_t n) { return CheckpointError::not_coded(std::to_string(n)); });
+        if (ring.has_value())
+            FUZZ_CHECK(ring->size() <= 96);
+        return ring;
+    }
+};
+
+// A varint tag with a phrase of its own, re-encoded as a plain varint.
+struct PhraseTagCodec {
+    using value_type = std::uint64_t;
+    CheckpointResult<void> encode(const std::uint64_t& v, BitWriter& w,
+                                  const std::uint64_t*) const {
+        w.write_varint(v);
+        return {};
+    }
+    CheckpointResult<std::uint64_t> decode(BitReader& r, const std::uint64_t*) const {
+        return checkpoint_read_tag_below(r, 3, "a gun impact has no kind ");
+    }
+};
+
 using PairKey = std::pair<std::uint32_t, std::uint32_t>;
 using Record = std::tuple<std::uint32_t, std::optional<double>, std::vector<std::uint8_t>>;
 
 void run(std::uint8_t selector, BitReader& r, std::span<const std::uint8_t> data, bool base) {
-    switch (selector % 28) {
+    switch (selector % 30) {
     case 0:
         return check(FieldCodec<bool>{}, r, data, base);
     case 1:
@@ -193,6 +221,10 @@ void run(std::uint8_t selector, BitReader& r, std::span<const std::uint8_t> data
         return check(TupleCodec<AgainstZero<FieldCodec<std::uint8_t>>, FieldCodec<std::string>,
                                 OptionCodec<DeltaEnumCodec<Skill>>>{},
                      r, data, base);
+    case 28:
+        return check(ChainCodec{}, r, data, base);
+    case 29:
+        return check(PhraseTagCodec{}, r, data, base);
     default:
         return;
     }
