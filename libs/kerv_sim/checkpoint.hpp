@@ -110,20 +110,6 @@ template <class T> CheckpointResult<T> from_raw(CodecResult<T> raw) {
         return std::move(raw).value();
 }
 
-// Turns a field result into a raw one; a failure that is not bit-level has no raw form and is
-// reported as ValueOutOfRange.
-template <class T> CodecResult<T> to_raw(CheckpointResult<T> field) {
-    if (!field.has_value()) {
-        const CheckpointError& e = field.error();
-        return std::unexpected(e.kind == CheckpointError::Kind::Bits ? e.code
-                                                                     : CodecError::ValueOutOfRange);
-    }
-    if constexpr (std::is_void_v<T>)
-        return {};
-    else
-        return std::move(field).value();
-}
-
 // ---------------------------------------------------------------------------------------------
 // Baselines
 

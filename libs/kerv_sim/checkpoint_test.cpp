@@ -95,13 +95,10 @@ TEST(CheckpointError, MessagesCarryThePrefixAndTheInnerText) {
         EXPECT_EQ(checkpoint_error_message(c.error), c.message);
 }
 
-TEST(CheckpointError, RawResultsConvertBothWays) {
+TEST(CheckpointError, RawResultsBecomeBitErrors) {
     EXPECT_EQ(from_raw(CodecResult<int>(std::unexpected(CodecError::InvalidUtf8))).error(),
               bits_error(CodecError::InvalidUtf8));
     EXPECT_EQ(*from_raw(CodecResult<int>(7)), 7);
-    EXPECT_EQ(
-        to_raw(CheckpointResult<void>(std::unexpected(bits_error(CodecError::BadXor)))).error(),
-        CodecError::BadXor);
 }
 
 // ---------------------------------------------------------------------------------------------
