@@ -1,6 +1,7 @@
 #include "kerv_codec/bits.hpp"
 
 #include "kerv_codec/try.hpp"
+#include "kerv_codec/utf8.hpp"
 
 #include <algorithm>
 #include <bit>
@@ -47,48 +48,6 @@ std::size_t first_bucket(std::int64_t value, std::span<const std::uint32_t> ladd
 
 std::uint32_t bucket_bits(std::size_t ladder_size) {
     return static_cast<std::uint32_t>(std::bit_width(ladder_size));
-}
-
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool is_valid_utf8(const std::uint8_t* p, std::size_t size) {
-    std::size_t i = 0;
-    while (i < size) {
-        const std::uint8_t lead = p[i];
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t extra = 0;
-        std::uint8_t low = 0x80;
-        std::uint8_t high = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            extra = 1;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            extra = 2;
-            if (lead == 0xE0)
-                low = 0xA0;
-            else if (lead == 0xED)
-                high = 0x9F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            extra = 3;
-            if (lead == 0xF0)
-                low = 0x90;
-            else if (lead == 0xF4)
-                high = 0x8F;
-        } else {
-            return false;
-        }
-        if (size - i - 1 < extra)
-            return false;
-        if (p[i + 1] < low || p[i + 1] > high)
-            return false;
-        for (std::size_t k = 2; k <= extra; ++k) {
-            if ((p[i + k] & 0xC0) != 0x80)
-                return false;
-        }
-        i += extra + 1;
-    }
-    return true;
 }
 
 } // namespace
@@ -193,7 +152,7 @@ CodecResult<void> BitWriter::write_short_string(std::string_view text) {
     if (text.size() > 255)
         return std::unexpected(CodecError::StringTooLong);
     const auto* p = reinterpret_cast<const std::uint8_t*>(text.data());
-    if (!is_valid_utf8(p, text.size()))
+    if (!is_valid_utf8(std::span<const std::uint8_t>(p, text.size())))
         return std::unexpected(CodecError::InvalidUtf8);
     if (aliases_buffer({p, text.size()})) {
         const std::string copy(text);
@@ -324,7 +283,7 @@ CodecResult<std::string> BitReader::read_short_string() {
     auto bytes = read_bytes(count);
     if (!bytes)
         return std::unexpected(CodecError::UnexpectedEnd);
-    if (!is_valid_utf8(bytes->data(), bytes->size()))
+    if (!is_valid_utf8(*bytes))
         return std::unexpected(CodecError::InvalidUtf8);
     return std::string(bytes->begin(), bytes->end());
 }

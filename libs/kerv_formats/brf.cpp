@@ -1,6 +1,7 @@
 #include "kerv_formats/brf.hpp"
 
 #include "kerv_codec/try.hpp"
+#include "kerv_codec/utf8.hpp"
 
 #include <algorithm>
 #include <limits>
@@ -11,49 +12,6 @@ namespace kerv_formats::brf {
 namespace {
 
 using resource::invalid_data;
-
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool is_valid_utf8(Resource bytes) {
-    std::size_t i = 0;
-    const std::size_t n = bytes.size();
-    while (i < n) {
-        const std::uint8_t b0 = bytes[i];
-        if (b0 < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t length = 0;
-        std::uint8_t low = 0x80;
-        std::uint8_t high = 0xBF;
-        if (b0 >= 0xC2 && b0 <= 0xDF) {
-            length = 2;
-        } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-            length = 3;
-            if (b0 == 0xE0)
-                low = 0xA0;
-            else if (b0 == 0xED)
-                high = 0x9F;
-        } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-            length = 4;
-            if (b0 == 0xF0)
-                low = 0x90;
-            else if (b0 == 0xF4)
-                high = 0x8F;
-        } else {
-            return false;
-        }
-        if (n - i < length)
-            return false;
-        if (bytes[i + 1] < low || bytes[i + 1] > high)
-            return false;
-        for (std::size_t k = 2; k < length; ++k) {
-            if ((bytes[i + k] & 0xC0) != 0x80)
-                return false;
-        }
-        i += length;
-    }
-    return true;
-}
 
 // Decodes the code point at `pos` of valid UTF-8 text; `length` receives its byte count.
 char32_t decode_at(std::string_view text, std::size_t pos, std::size_t& length) {
@@ -241,7 +199,7 @@ FormatResult<std::int32_t> read_brf_number(const BrfStatement& statement) {
 FormatResult<BrfDocument> parse_brf(Resource bytes) {
     if (bytes.size() > kBrfLimitBytes)
         return invalid_data("BRF exceeds limit");
-    if (!is_valid_utf8(bytes))
+    if (!kerv_codec::is_valid_utf8(bytes))
         return invalid_data("non-UTF8 BRF");
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     if (!text.starts_with(kBrfSignature))

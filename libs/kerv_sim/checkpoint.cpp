@@ -1,5 +1,7 @@
 #include "kerv_sim/checkpoint.hpp"
 
+#include "kerv_codec/utf8.hpp"
+
 #include <bit>
 #include <limits>
 
@@ -345,48 +347,6 @@ CheckpointResult<std::uint64_t> checkpoint_read_len(BitReader& reader) {
     return count;
 }
 
-namespace {
-
-// Well-formed UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool valid_utf8(std::span<const std::uint8_t> bytes) {
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        const std::uint8_t lead = bytes[i];
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t extra = 0;
-        std::uint8_t low = 0x80;
-        std::uint8_t high = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            extra = 1;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            extra = 2;
-            low = lead == 0xE0 ? 0xA0 : 0x80;
-            high = lead == 0xED ? 0x9F : 0xBF;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            extra = 3;
-            low = lead == 0xF0 ? 0x90 : 0x80;
-            high = lead == 0xF4 ? 0x8F : 0xBF;
-        } else {
-            return false;
-        }
-        if (bytes.size() - i - 1 < extra)
-            return false;
-        if (bytes[i + 1] < low || bytes[i + 1] > high)
-            return false;
-        for (std::size_t k = 2; k <= extra; ++k) {
-            if (bytes[i + k] < 0x80 || bytes[i + k] > 0xBF)
-                return false;
-        }
-        i += extra + 1;
-    }
-    return true;
-}
-
-} // namespace
-
 CheckpointResult<void> checkpoint_write_bytes(std::string_view text, BitWriter& writer) {
     writer.write_varint(text.size());
     writer.write_bytes({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
@@ -398,7 +358,7 @@ CheckpointResult<std::string> checkpoint_read_string(BitReader& reader) {
     auto bytes = reader.read_bytes(length);
     if (!bytes.has_value())
         return std::unexpected(CheckpointError::bits(CodecError::UnexpectedEnd));
-    if (!valid_utf8(*bytes))
+    if (!kerv_codec::is_valid_utf8(*bytes))
         return std::unexpected(CheckpointError::bits(CodecError::InvalidUtf8));
     return std::string(bytes->begin(), bytes->end());
 }

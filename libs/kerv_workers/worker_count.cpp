@@ -1,5 +1,7 @@
 #include "kerv_workers/worker_count.hpp"
 
+#include "kerv_codec/utf8.hpp"
+
 #include "kerv_workers/platform.hpp"
 
 #include <algorithm>
@@ -35,48 +37,6 @@ std::optional<std::uint64_t> parse_unsigned(std::string_view text) {
 
 } // namespace
 
-bool is_valid_utf8(std::string_view bytes) {
-    std::size_t i = 0;
-    const std::size_t n = bytes.size();
-    while (i < n) {
-        const auto lead = static_cast<unsigned char>(bytes[i]);
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t length = 0;
-        std::uint32_t min_value = 0;
-        std::uint32_t value = 0;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-            min_value = 0x80;
-            value = lead & 0x1Fu;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            min_value = 0x800;
-            value = lead & 0x0Fu;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            min_value = 0x10000;
-            value = lead & 0x07u;
-        } else {
-            return false;
-        }
-        if (n - i < length)
-            return false;
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto cont = static_cast<unsigned char>(bytes[i + k]);
-            if ((cont & 0xC0u) != 0x80u)
-                return false;
-            value = (value << 6) | (cont & 0x3Fu);
-        }
-        if (value < min_value || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
-            return false;
-        i += length;
-    }
-    return true;
-}
-
 std::expected<std::uint32_t, std::string> parse_worker_count(std::optional<std::string_view> text,
                                                              std::uint64_t processors) {
     if (!text) {
@@ -96,7 +56,7 @@ std::expected<std::uint32_t, std::string> parse_worker_count(std::optional<std::
 WorkerCountReading evaluate_worker_count(std::optional<std::string_view> raw_value,
                                          std::uint64_t processors) {
     WorkerCountReading reading;
-    if (raw_value && !is_valid_utf8(*raw_value)) {
+    if (raw_value && !kerv_codec::is_valid_utf8(*raw_value)) {
         reading.message =
             std::string(kMessagePrefix) + "KERV_WORKERS is not valid text; using serial execution";
         return reading;

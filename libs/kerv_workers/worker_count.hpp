@@ -41,7 +41,4 @@ WorkerCountReading evaluate_worker_count(std::optional<std::string_view> raw_val
 // returned unchanged afterwards.
 WorkerCount read_worker_count();
 
-// Whether `bytes` is well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
-bool is_valid_utf8(std::string_view bytes);
-
 } // namespace kerv_workers

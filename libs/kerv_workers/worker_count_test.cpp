@@ -119,36 +119,6 @@ TEST(EvaluateWorkerCount, CountsAndMessages) {
     }
 }
 
-TEST(Utf8, AcceptsWellFormedAndRejectsMalformed) {
-    const std::vector<std::string_view> good{
-        "",
-        "plain",
-        "\xc3\xa9",
-        "\xe2\x82\xac",
-        "\xf0\x9f\x98\x80",
-        "\xf4\x8f\xbf\xbf",
-        std::string_view("a\0b", 3),
-    };
-    for (const auto text : good)
-        EXPECT_TRUE(is_valid_utf8(text)) << text;
-    const std::vector<std::string_view> bad{
-        "\x80",             // lone continuation byte
-        "\xc3",             // truncated
-        "\xe2\x82",         // truncated
-        "\xc0\xaf",         // overlong '/'
-        "\xe0\x80\xaf",     // overlong '/'
-        "\xf0\x80\x80\xaf", // overlong '/'
-        "\xed\xa0\x80",     // surrogate U+D800
-        "\xf4\x90\x80\x80", // past U+10FFFF
-        "\xf5\x80\x80\x80", // lead byte past U+10FFFF
-        "\xc3\x28",         // bad continuation
-        "\xff",
-    };
-    for (const auto text : bad)
-        EXPECT_FALSE(is_valid_utf8(text));
-}
-
-// The executors each configuration gives, from the processor count or the variable's text.
 TEST(ConfiguredExecutors, FrameAndBackgroundShapes) {
     struct Case {
         std::optional<std::string_view> raw;

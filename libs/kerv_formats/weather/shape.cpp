@@ -1,6 +1,7 @@
 #include "kerv_formats/weather/shape.hpp"
 
 #include "kerv_codec/try.hpp"
+#include "kerv_codec/utf8.hpp"
 #include "kerv_formats/module.hpp"
 
 #include <cstdio>
@@ -20,49 +21,6 @@ constexpr std::uint32_t kMaxListVertices = 1024;
 FormatResult<std::int16_t> read_i16_at(Resource bytes, std::uint64_t offset) {
     KERV_TRY(std::uint16_t value, read_u16_le_at(bytes, offset));
     return static_cast<std::int16_t>(value);
-}
-
-bool is_valid_utf8(const std::uint8_t* p, std::size_t n) {
-    std::size_t i = 0;
-    while (i < n) {
-        const std::uint8_t b = p[i];
-        std::size_t need = 0;
-        std::uint8_t lo = 0x80, hi = 0xBF;
-        if (b < 0x80) {
-            ++i;
-            continue;
-        }
-        if (b >= 0xC2 && b <= 0xDF) {
-            need = 1;
-        } else if (b == 0xE0) {
-            need = 2;
-            lo = 0xA0;
-        } else if (b == 0xED) {
-            need = 2;
-            hi = 0x9F;
-        } else if (b >= 0xE1 && b <= 0xEF) {
-            need = 2;
-        } else if (b == 0xF0) {
-            need = 3;
-            lo = 0x90;
-        } else if (b == 0xF4) {
-            need = 3;
-            hi = 0x8F;
-        } else if (b >= 0xF1 && b <= 0xF3) {
-            need = 3;
-        } else {
-            return false;
-        }
-        if (n - i - 1 < need)
-            return false;
-        for (std::size_t k = 1; k <= need; ++k) {
-            const std::uint8_t c = p[i + k];
-            if (c < (k == 1 ? lo : 0x80) || c > (k == 1 ? hi : 0xBF))
-                return false;
-        }
-        i += need + 1;
-    }
-    return true;
 }
 
 // Vertices by slot word; only words that are multiples of 8 are ever defined.
@@ -253,7 +211,7 @@ private:
         const std::string_view name(reinterpret_cast<const char*>(field.data()), length);
         if (name.empty() || !is_safe_texture_name(name))
             return invalid_data("unsafe weather texture name");
-        if (!is_valid_utf8(field.data(), length))
+        if (!kerv_codec::is_valid_utf8(field.first(length)))
             return invalid_data("weather texture name");
         texture_.assign(name);
         for (char& c : texture_)

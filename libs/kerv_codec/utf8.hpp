@@ -1,0 +1,18 @@
+#pragma once
+// Strict UTF-8 validation shared by every decoder of text: no overlong forms, no surrogates,
+// nothing above U+10FFFF, no truncated sequence.
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace kerv_codec::utf8 {
+
+bool is_valid_utf8(std::span<const std::uint8_t> bytes);
+bool is_valid_utf8(std::string_view text);
+
+} // namespace kerv_codec::utf8
+
+namespace kerv_codec {
+using utf8::is_valid_utf8;
+} // namespace kerv_codec
