@@ -257,8 +257,10 @@ FormatResult<std::int32_t> segment_speed(const IntPoint& from, const IntPoint& t
     const std::int64_t rise = std::int64_t{to.altitude} - from.altitude;
     if (rise == 0)
         return invalid_data(detail::kDivisionByZero);
-    const std::int64_t q =
-        (std::int64_t{h} - from.altitude) * (std::int64_t{to.speed} - from.speed) / rise;
+    // The product can pass 64 bits for extreme points; h lies between the two altitudes, so the
+    // quotient is at most the speed difference and always fits.
+    const std::int64_t q = kerv_codec::muldiv_i64(std::int64_t{h} - from.altitude,
+                                                  std::int64_t{to.speed} - from.speed, rise);
     if (!detail::fits_i32(q))
         return invalid_data(detail::kQuotientOverflow);
     return add32(from.speed, static_cast<std::int32_t>(q));
@@ -319,7 +321,7 @@ native_envelope_intersections(const aircraft::Envelope& envelope, std::int32_t a
 
     const std::int32_t low = to_i16(structural_pair & 0xFFFFu);
     const std::int32_t high = to_i16(structural_pair >> 16);
-    out.structural = altitude_f8 > 9215999 ? high : low + (high - low) * h / 36000;
+    out.structural = altitude_f8 > 9215999 ? high : low + mul32(high - low, h) / 36000;
     return out;
 }
 

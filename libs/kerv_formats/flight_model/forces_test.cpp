@@ -156,6 +156,19 @@ TEST(NativeEnvelope, IntersectionsAndStructuralSpeed) {
               (EnvelopeIntersections{300, 300, 600}));
     EXPECT_EQ(native_envelope_intersections(chain, 9215999, false, structure)->structural, 601);
     EXPECT_EQ(native_envelope_intersections(chain, 9216000, false, structure)->structural, 600);
+    // Far below sea level the structural product wraps in 32 bits:
+    // 65535 * -8388608 leaves 8388608, and 8388608 / 36000 is 233.
+    const Envelope deep = envelope(1, {{100, -8388608}, {200, 1000}, {300, -8388608}});
+    EXPECT_EQ(native_envelope_intersections(deep, -8388608 * 256, false, pair(-32768, 32767)),
+              (EnvelopeIntersections{100, 300, -32535}));
+}
+
+TEST(NativeEnvelope, ExtremePointsGiveQuotientOverflow) {
+    // The altitude and speed differences multiply past 64 bits; the speed they give leaves 32.
+    const Envelope extreme =
+        envelope(1, {{-2147483648.0, -2147483648.0}, {2147483647.0, 8388607}, {0, -2147483648.0}});
+    EXPECT_EQ(error_of(native_envelope_intersections(extreme, 8388607 * 256, false, 0)),
+              "native flight quotient overflow");
 }
 
 TEST(NativeEnvelope, RefusesUnauthoredChains) {
