@@ -397,6 +397,32 @@ TEST(Cli, OutputMustLieOutsideTheSourceTree) {
     EXPECT_EQ(read_file(media.dir / "solo" / "extraction-report.json"), media.a_lib);
 }
 
+// An output folder that holds the source is allowed, but an archive's own relative folder must
+// not lead the outputs back into the source.
+TEST(Cli, OutputsNeverLandInsideASourceBelowTheOutputFolder) {
+    TempDir dir;
+    const auto archive = ts::build_lib_archive({{"R.PIC", bytes_of("new"), ts::Packing::Stored}});
+    // media/media/X.LIB maps to out/media/X.LIB, which with out = dir is media/X.LIB itself.
+    write_file(dir / "media" / "media" / "X.LIB", archive);
+    write_text(dir / "media" / "X.LIB" / "R.PIC", "source file");
+    write_file(dir / "media" / "Y.LIB", archive);
+    for (const char* overwrite : {"", "--overwrite"}) {
+        std::vector<std::string> args = {"--source", "media", "--out", "."};
+        if (*overwrite != '\0')
+            args.emplace_back(overwrite);
+        const auto result = run_program(args, dir.path());
+        EXPECT_EQ(result.status, 1) << overwrite;
+        EXPECT_EQ(result.err, (dir / "media" / "media" / "X.LIB").string() +
+                                  "/R.PIC: output directory must be outside the source media "
+                                  "tree\n")
+            << overwrite;
+        EXPECT_EQ(read_text(dir / "media" / "X.LIB" / "R.PIC"), "source file");
+        EXPECT_EQ(tree(dir / "media"), (std::vector<std::string>{"X.LIB", "X.LIB/R.PIC", "Y.LIB",
+                                                                 "media", "media/X.LIB"}));
+        EXPECT_EQ(read_text(dir / "Y.LIB" / "R.PIC"), "new");
+    }
+}
+
 TEST(Cli, UnsafeNamesAndCollisionsAreEntryErrors) {
     TempDir dir;
     const auto archive = ts::build_lib_archive({

@@ -254,6 +254,13 @@ std::expected<bool, ExtractError> run_extraction(const ExtractOptions& options, 
                 return analysed.error().text();
             entry.analysis = std::move(*analysed);
         }
+        // An output root above the source passes the root check, but an archive's relative
+        // folder may then lead back into the source; the folder is never created or entered.
+        fs::path planned_folder = output_root;
+        for (const std::string& component : dir)
+            planned_folder /= records::path_from_utf8(component);
+        if (found.source_is_directory && lies_within(planned_folder, found.canonical_source))
+            return std::string(kInsideSource);
         auto folder = output::prepare_output_directory(output_root, dir);
         if (!folder)
             return folder.error().text();

@@ -8,9 +8,7 @@
 
 int main(int argc, char** argv) {
     kerv_extract::platform::use_binary_console();
-    std::vector<std::string> args;
-    for (int i = 1; i < argc; ++i)
-        args.emplace_back(argv[i]);
+    const std::vector<std::string> args = kerv_extract::platform::utf8_arguments(argc, argv);
     kerv_extract::Console console{std::cout, std::cerr};
     return kerv_extract::args::extract_parse_args(args, console);
 }

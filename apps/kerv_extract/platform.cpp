@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cwchar>
 #include <system_error>
 #include <utility>
 
@@ -16,6 +17,8 @@
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -163,6 +166,37 @@ std::uint64_t process_id() {
     return ::GetCurrentProcessId();
 }
 
+std::vector<std::string> utf8_arguments(int argc, char** argv) {
+    int count = 0;
+    LPWSTR* wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    std::vector<std::string> args;
+    if (wide == nullptr) {
+        for (int i = 1; i < argc; ++i)
+            args.emplace_back(argv[i]);
+        return args;
+    }
+    struct Freer {
+        LPWSTR* list;
+        ~Freer() { ::LocalFree(list); }
+    } freer{wide};
+    for (int i = 1; i < count; ++i) {
+        const int length = static_cast<int>(std::wcslen(wide[i]));
+        std::string text;
+        if (length > 0) {
+            // Unpaired surrogates become U+FFFD.
+            const int size =
+                ::WideCharToMultiByte(CP_UTF8, 0, wide[i], length, nullptr, 0, nullptr, nullptr);
+            if (size > 0) {
+                text.resize(static_cast<std::size_t>(size));
+                ::WideCharToMultiByte(CP_UTF8, 0, wide[i], length, text.data(), size, nullptr,
+                                      nullptr);
+            }
+        }
+        args.push_back(std::move(text));
+    }
+    return args;
+}
+
 void use_binary_console() {
     ::_setmode(::_fileno(stdout), _O_BINARY);
     ::_setmode(::_fileno(stderr), _O_BINARY);
@@ -265,6 +299,13 @@ FormatResult<void> replace_file(const std::filesystem::path& from,
 
 std::uint64_t process_id() {
     return static_cast<std::uint64_t>(::getpid());
+}
+
+std::vector<std::string> utf8_arguments(int argc, char** argv) {
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i)
+        args.emplace_back(argv[i]);
+    return args;
 }
 
 void use_binary_console() {}

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace kerv_extract::platform {
@@ -50,6 +51,10 @@ private:
 FormatResult<void> replace_file(const std::filesystem::path& from, const std::filesystem::path& to);
 
 std::uint64_t process_id();
+
+// The process arguments after the program name as UTF-8 text (on Windows taken from the wide
+// command line, since `argv` there is in the local code page).
+std::vector<std::string> utf8_arguments(int argc, char** argv);
 
 // Standard output and error write line feeds unchanged.
 void use_binary_console();
