@@ -6,9 +6,9 @@
 #include "kerv_extract/report.hpp"
 #include "kerv_extract/wav.hpp"
 #include "kerv_formats/aircraft_profile.hpp"
+#include "kerv_formats/airport_scene.hpp"
 #include "kerv_formats/equipment.hpp"
 #include "kerv_formats/lib.hpp"
-#include "kerv_formats/airport_scene.hpp"
 #include "kerv_formats/theater.hpp"
 #include "kerv_formats/ui/creator.hpp"
 
@@ -225,7 +225,8 @@ std::expected<bool, ExtractError> run_extraction(const ExtractOptions& options, 
             if (name.ends_with(".MM") &&
                 kerv_formats::theater::is_theater_resource(name, *options.theater))
                 maps.push_back(name);
-        auto references = kerv_formats::airport_scene::read_scene_definitions(profile.archives, maps);
+        auto references =
+            kerv_formats::airport_scene::read_scene_definitions(profile.archives, maps);
         if (!references)
             return std::unexpected(io_error(references.error()));
         selection.theater_references = std::move(*references);

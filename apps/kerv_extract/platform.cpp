@@ -36,13 +36,7 @@ namespace {
 
 std::unexpected<FormatError> last_error() {
     const std::error_code code(static_cast<int>(::GetLastError()), std::system_category());
-    FormatError error = kerv_formats::resource::make_os_error(code);
-    const std::error_condition condition = code.default_error_condition();
-    if (condition.category() == std::generic_category())
-        error.kind = kerv_formats::resource::make_os_error(
-                         std::error_code(condition.value(), std::generic_category()))
-                         .kind;
-    return std::unexpected(std::move(error));
+    return std::unexpected(kerv_formats::resource::make_os_error(code));
 }
 
 #else
