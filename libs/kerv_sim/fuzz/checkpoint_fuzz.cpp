@@ -7,6 +7,9 @@
 // input is the stream.
 
 #include "kerv_sim/checkpoint.hpp"
+#include "kerv_sim/checkpoint/id_set.hpp"
+#include "kerv_sim/checkpoint/native_rng.hpp"
+#include "kerv_sim/checkpoint/tuples.hpp"
 
 #include <array>
 #include <cstddef>
@@ -153,11 +156,22 @@ struct PhraseTagCodec {
     }
 };
 
+// The sample triple's reader; its writer is the generic tuple form.
+struct SampleCodec {
+    using value_type = tuples::Sample;
+    CheckpointResult<void> encode(const value_type& v, BitWriter& w, const value_type* b) const {
+        return checkpoint_encode(v, w, b);
+    }
+    CheckpointResult<value_type> decode(BitReader& r, const value_type* b) const {
+        return tuples::checkpoint_read_sample(r, b);
+    }
+};
+
 using PairKey = std::pair<std::uint32_t, std::uint32_t>;
 using Record = std::tuple<std::uint32_t, std::optional<double>, std::vector<std::uint8_t>>;
 
 void run(std::uint8_t selector, BitReader& r, std::span<const std::uint8_t> data, bool base) {
-    switch (selector % 30) {
+    switch (selector % 35) {
     case 0:
         return check(FieldCodec<bool>{}, r, data, base);
     case 1:
@@ -225,6 +239,16 @@ void run(std::uint8_t selector, BitReader& r, std::span<const std::uint8_t> data
         return check(ChainCodec{}, r, data, base);
     case 29:
         return check(PhraseTagCodec{}, r, data, base);
+    case 30:
+        return check(native_rng::NativeRngCodec{}, r, data, base);
+    case 31:
+        return check(id_set::IdSetCodec{}, r, data, base);
+    case 32:
+        return check(tuples::F64U16PairCodec{}, r, data, base);
+    case 33:
+        return check(SampleCodec{}, r, data, base);
+    case 34:
+        return check(tuples::TwoFloatRecordCodec{}, r, data, base);
     default:
         return;
     }

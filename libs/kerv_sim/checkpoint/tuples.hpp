@@ -1,0 +1,91 @@
+#pragma once
+// Codecs of three short records that other record codecs hold by value or as an option, each
+// member coded against the same member of the baseline record (zero without one), and the
+// display text of the AI rule error.
+
+#include "kerv_sim/checkpoint.hpp"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <utility>
+
+namespace kerv_sim::checkpoint::tuples {
+
+// A time and a count (a flare's last smoke puff): float delta, then delta u16.
+using F64U16Pair = std::pair<double, std::uint16_t>;
+
+CheckpointResult<void> checkpoint_write_f64_u16_pair(const F64U16Pair& pair, BitWriter& writer,
+                                                     const F64U16Pair* baseline = nullptr);
+CheckpointResult<F64U16Pair> checkpoint_read_f64_u16_pair(BitReader& reader,
+                                                          const F64U16Pair* baseline = nullptr);
+
+// A tick and two values: delta u64, float delta, float delta. Its writer is the generic tuple
+// form (checkpoint_encode of the tuple), which gives the same bits.
+using Sample = std::tuple<std::uint64_t, double, double>;
+
+CheckpointResult<Sample> checkpoint_read_sample(BitReader& reader,
+                                                const Sample* baseline = nullptr);
+
+// Two values, a number and a flag. The number travels first, ahead of the floats; the flag bit
+// takes no baseline.
+struct TwoFloatRecord {
+    double first = 0.0;
+    double second = 0.0;
+    std::uint32_t number = 0;
+    bool flag = false;
+
+    bool operator==(const TwoFloatRecord&) const = default;
+};
+
+CheckpointResult<void> checkpoint_write_two_float_record(const TwoFloatRecord& record,
+                                                         BitWriter& writer,
+                                                         const TwoFloatRecord* baseline = nullptr);
+CheckpointResult<TwoFloatRecord>
+checkpoint_read_two_float_record(BitReader& reader, const TwoFloatRecord* baseline = nullptr);
+
+struct F64U16PairCodec {
+    using value_type = F64U16Pair;
+    CheckpointResult<void> encode(const F64U16Pair& value, BitWriter& writer,
+                                  const F64U16Pair* baseline) const {
+        return checkpoint_write_f64_u16_pair(value, writer, baseline);
+    }
+    CheckpointResult<F64U16Pair> decode(BitReader& reader, const F64U16Pair* baseline) const {
+        return checkpoint_read_f64_u16_pair(reader, baseline);
+    }
+};
+
+struct TwoFloatRecordCodec {
+    using value_type = TwoFloatRecord;
+    CheckpointResult<void> encode(const TwoFloatRecord& value, BitWriter& writer,
+                                  const TwoFloatRecord* baseline) const {
+        return checkpoint_write_two_float_record(value, writer, baseline);
+    }
+    CheckpointResult<TwoFloatRecord> decode(BitReader& reader,
+                                            const TwoFloatRecord* baseline) const {
+        return checkpoint_read_two_float_record(reader, baseline);
+    }
+};
+
+// The error an AI wing rule raises for a rule it cannot apply.
+struct AiRuleError {
+    enum class Kind : std::uint8_t { Unspecified, InvalidInput };
+    Kind kind = Kind::Unspecified;
+    std::string_view text; // a static text
+
+    bool operator==(const AiRuleError&) const = default;
+};
+
+// Appends the error's prefix ("unspecified AI rule: " or "invalid AI input: ") and its text.
+void fmt_two_state(const AiRuleError& error, std::string& out);
+
+// The displayed text alone.
+std::string ai_rule_error_message(const AiRuleError& error);
+
+} // namespace kerv_sim::checkpoint::tuples
+
+namespace kerv_sim::checkpoint {
+template <> struct FieldCodec<tuples::F64U16Pair> : tuples::F64U16PairCodec {};
+template <> struct FieldCodec<tuples::TwoFloatRecord> : tuples::TwoFloatRecordCodec {};
+} // namespace kerv_sim::checkpoint
