@@ -1,0 +1,369 @@
+#include "kerv_sim/native/runways.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace kerv_sim::native::runways;
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kHalfPi = 1.5707963267948966;
+
+AirfieldObject object_at(std::uint32_t id, std::string file = "RUNWAY.OT") {
+    AirfieldObject object;
+    object.id = id;
+    object.points = 100;
+    object.name = "object";
+    object.file = std::move(file);
+    object.box.center = {0, 0, 0};
+    object.box.half = {10, 5, 10};
+    return object;
+}
+
+// A north-south runway centred on (cx, cz), level at `elevation`.
+Runway runway_at(std::uint32_t object, double cx, double cz, double length = 6000,
+                 double elevation = 100) {
+    Runway runway;
+    runway.object = object;
+    runway.airport = 1;
+    runway.name = "runway";
+    runway.surface.center = {cx, elevation, cz};
+    runway.surface.half = {75, 1, length / 2};
+    runway.approach_center = {cx, elevation, cz};
+    runway.elevation_ft = elevation;
+    runway.heading = 0;
+    runway.length_ft = length;
+    return runway;
+}
+
+RunwaySet two_runway_set() {
+    RunwaySet set;
+    set.objects = {object_at(10), object_at(20), object_at(30)};
+    set.runways = {runway_at(10, 0, 0), runway_at(20, 1000, 0, 1999)};
+    set.airports = {Airport{1, {10, 20}}};
+    set.aliases = {{30, 10}, {7, 1}};
+    return set;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Validation and lookups
+
+TEST(RunwaySetValidation, RefusesTheFirstBadObjectOrRunway) {
+    const std::string bad_object = "invalid or duplicate static object";
+    const std::string bad_runway = "runway references invalid object";
+    struct Case {
+        const char* what;
+        std::function<void(RunwaySet&)> spoil;
+        std::string expected; // empty: valid
+    };
+    const std::vector<Case> cases = {
+        {"intact", [](RunwaySet&) {}, ""},
+        {"negative zero further value",
+         [](RunwaySet& s) {
+             s.objects[0].further = {-0.0, 0};
+         },
+         ""},
+        {"zero id", [](RunwaySet& s) { s.objects[0].id = 0; }, bad_object},
+        {"duplicate id", [](RunwaySet& s) { s.objects[1].id = 10; }, bad_object},
+        {"no points", [](RunwaySet& s) { s.objects[2].points = 0; }, bad_object},
+        {"zero half", [](RunwaySet& s) { s.objects[0].box.half[1] = 0; }, bad_object},
+        {"NaN centre", [](RunwaySet& s) { s.objects[0].box.center[2] = kNaN; }, bad_object},
+        {"infinite bank", [](RunwaySet& s) { s.objects[0].box.bank = kInf; }, bad_object},
+        {"negative further", [](RunwaySet& s) { s.objects[0].further[1] = -1; }, bad_object},
+        {"NaN further", [](RunwaySet& s) { s.objects[0].further[0] = kNaN; }, bad_object},
+        {"object before runway",
+         [](RunwaySet& s) {
+             s.objects[0].points = -1;
+             s.runways[0].object = 99;
+         },
+         bad_object},
+        {"unknown object", [](RunwaySet& s) { s.runways[1].object = 99; }, bad_runway},
+        {"alias is not an object", [](RunwaySet& s) { s.runways[1].object = 7; }, bad_runway},
+        {"no objects", [](RunwaySet& s) { s.objects.clear(); }, bad_runway},
+        {"zero length", [](RunwaySet& s) { s.runways[0].length_ft = 0; }, bad_runway},
+        {"NaN heading", [](RunwaySet& s) { s.runways[0].heading = kNaN; }, bad_runway},
+        {"NaN elevation", [](RunwaySet& s) { s.runways[0].elevation_ft = kNaN; }, bad_runway},
+        {"flat surface", [](RunwaySet& s) { s.runways[0].surface.half[1] = 0; }, bad_runway},
+        {"NaN surface pitch", [](RunwaySet& s) { s.runways[0].surface.pitch = kNaN; }, bad_runway},
+        {"approach centre not examined",
+         [](RunwaySet& s) { s.runways[0].approach_center[0] = kNaN; }, ""},
+    };
+    for (const Case& c : cases) {
+        RunwaySet set = two_runway_set();
+        c.spoil(set);
+        const auto result = validate_static_objects(set);
+        EXPECT_EQ(result.has_value() ? std::string() : result.error(), c.expected) << c.what;
+    }
+}
+
+TEST(RunwaySetLookups, ResolveAliasesAndJudgeLength) {
+    RunwaySet set = two_runway_set();
+    EXPECT_EQ(resolve_runway_alias(set, 30), 10u);
+    EXPECT_EQ(resolve_runway_alias(set, 20), 20u);
+
+    const RunwayLookup through_alias = runway_by_id(set, 30);
+    ASSERT_NE(through_alias.runway, nullptr);
+    EXPECT_EQ(through_alias.runway->object, 10u);
+    EXPECT_EQ(through_alias.resolved, 10u);
+    const RunwayLookup missing = runway_by_id(set, 55);
+    EXPECT_EQ(missing.runway, nullptr);
+    EXPECT_EQ(missing.resolved, 55u);
+
+    ASSERT_NE(airport_by_id(set, 7), nullptr); // alias 7 -> airport 1
+    EXPECT_EQ(airport_by_id(set, 2), nullptr);
+
+    EXPECT_FALSE(is_runway_short(set, 10)); // 6000 ft
+    EXPECT_FALSE(is_runway_short(set, 30));
+    EXPECT_TRUE(is_runway_short(set, 20)); // 1999 ft
+    EXPECT_FALSE(is_runway_short(set, 55));
+
+    set.runways[0].length_ft = 2000;
+    struct Case {
+        std::vector<std::uint32_t> listed;
+        bool all_short;
+    };
+    const std::vector<Case> cases = {
+        {{20}, true},      {{55, 20, 56}, true}, {{20, 10}, false}, // 1999 and exactly 2000 ft
+        {{10, 20}, false}, {{55, 56}, false},                       // names no runway
+        {{}, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(airport_all_runways_short(set, Airport{1, c.listed}), c.all_short)
+            << c.listed.size();
+    }
+}
+
+TEST(RunwaySetLookups, DirtStripByLastPathComponent) {
+    struct Case {
+        const char* file;
+        bool dirt;
+    };
+    const std::vector<Case> cases = {
+        {"dtstrp.ot", true},         {"DTSTRP.OT", true},        {"objects/DtStrp.Ot", true},
+        {"a\\b/c\\dtstrp.ot", true}, {"dtstrp.ott", false},      {"xdtstrp.ot", false},
+        {"dtstrp.ot/", false},       {"dtstrp.ot/other", false}, {"", false},
+    };
+    for (const Case& c : cases) {
+        RunwaySet set;
+        set.objects = {object_at(5, c.file)};
+        set.aliases = {{6, 5}};
+        EXPECT_EQ(is_dirt_strip(set, 5), c.dirt) << c.file;
+        EXPECT_FALSE(is_dirt_strip(set, 6)) << "aliases are not followed";
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Geometry
+
+TEST(RunwayGeometry, HeightAtPrefersTheSmallerObjectIdWhereRunwaysOverlap) {
+    RunwaySet set;
+    set.objects = {object_at(9), object_at(4)};
+    set.runways = {runway_at(9, 0, 0, 6000, 300), runway_at(4, 0, 0, 6000, 200)};
+    for (int order = 0; order < 2; ++order) {
+        const auto hit = runway_height_at(set, 10, 100);
+        ASSERT_TRUE(hit.has_value());
+        EXPECT_EQ(hit->object, 4u);
+        EXPECT_DOUBLE_EQ(hit->height, 200);
+        std::swap(set.runways[0], set.runways[1]);
+    }
+    // On the rectangle's edge counts; just past it does not.
+    EXPECT_TRUE(runway_height_at(set, 75, 0).has_value());
+    EXPECT_TRUE(runway_height_at(set, 0, -3000).has_value());
+    EXPECT_FALSE(runway_height_at(set, 75.001, 0).has_value());
+    EXPECT_FALSE(runway_height_at(set, 0, 3000.01).has_value());
+}
+
+TEST(RunwayGeometry, SurfaceHeightFollowsATiltedSlab) {
+    // Heading east, nose up: the surface rises towards +x.
+    Runway runway = runway_at(1, 0, 0, 4000, 100);
+    runway.heading = kHalfPi;
+    runway.surface.heading = kHalfPi;
+    runway.surface.pitch = std::atan(0.01);
+    RunwaySet set;
+    set.objects = {object_at(1)};
+    set.runways = {runway};
+
+    const auto at = runway_surface_height(runway, 1000, 0);
+    ASSERT_TRUE(at.has_value());
+    EXPECT_NEAR(*at, 110, 1e-9);
+    const auto hit = runway_height_at(set, -1000, 50);
+    ASSERT_TRUE(hit.has_value());
+    EXPECT_NEAR(hit->height, 90, 1e-9);
+    EXPECT_FALSE(runway_height_at(set, 0, 100).has_value()); // 75 ft half width, turned
+
+    const auto footprint = runway_footprint(runway);
+    ASSERT_TRUE(footprint.has_value());
+    EXPECT_NEAR(footprint->minimum[0], -2001, 1e-9);
+    EXPECT_NEAR(footprint->maximum[0], 2001, 1e-9);
+    EXPECT_NEAR(footprint->minimum[1], -76, 1e-9);
+    EXPECT_NEAR(footprint->maximum[1], 76, 1e-9);
+    EXPECT_NEAR(footprint->highest, 120, 1e-6);
+
+    runway.surface.bank = kHalfPi; // on its side
+    set.runways = {runway};
+    EXPECT_FALSE(runway_surface_height(runway, 0, 0).has_value());
+    EXPECT_FALSE(runway_footprint(runway).has_value());
+    EXPECT_FALSE(runway_height_at(set, 0, 0).has_value());
+}
+
+TEST(RunwayGeometry, DepartureAimAndGlidePath) {
+    const Runway long_runway = runway_at(1, 0, 0, 6000, 100);
+    const DeparturePoint departure = runway_departure_point(long_runway);
+    EXPECT_NEAR(departure.point[0], 0, 1e-9);
+    EXPECT_DOUBLE_EQ(departure.point[1], 100);
+    EXPECT_NEAR(departure.point[2], -2900, 1e-9);
+    EXPECT_EQ(departure.heading, 0);
+    EXPECT_NEAR(runway_departure_point(runway_at(1, 0, 0, 1000)).point[2], -450, 1e-9);
+
+    const Vec3 near_aim = runway_aim_point(long_runway, ApproachEnd::Near);
+    EXPECT_NEAR(near_aim[2], -2000, 1e-9);
+    EXPECT_DOUBLE_EQ(near_aim[1], 100);
+    const Vec3 far_aim = runway_aim_point(long_runway, ApproachEnd::Far);
+    EXPECT_NEAR(far_aim[0], 0, 1e-9);
+    EXPECT_NEAR(far_aim[2], 2000, 1e-9);
+    EXPECT_NEAR(runway_landing_heading(long_runway, ApproachEnd::Far), 3.141592653589793, 1e-15);
+    Runway west = long_runway;
+    west.heading = 4.0;
+    EXPECT_NEAR(runway_landing_heading(west, ApproachEnd::Far), 4.0 - 3.141592653589793, 1e-12);
+
+    EXPECT_EQ(threshold_crossing_height(), 52.40777928304121);
+    EXPECT_EQ(glide_path_height(0), threshold_crossing_height());
+    EXPECT_EQ(glide_path_height(-1000), 0);
+    EXPECT_EQ(glide_path_height(-5000), 0);
+    EXPECT_NEAR(glide_path_height(9000), 524.0777928304121, 1e-9);
+}
+
+TEST(RunwayGeometry, ApproachToRunwayEnd) {
+    const Runway runway = runway_at(1, 0, 0, 6000, 100); // Near end (0, -3000), Far (0, 3000)
+    struct Case {
+        const char* what;
+        ApproachPose pose;
+        ApproachEnd end;
+        bool accepted;
+    };
+    const std::vector<Case> cases = {
+        {"on final to Near", {{50, 600, -13000}, {0, -10, 200}}, ApproachEnd::Near, true},
+        {"on final to Far", {{0, 600, 13000}, {0, 0, -200}}, ApproachEnd::Far, true},
+        {"flying away", {{0, 600, -13000}, {0, 0, -200}}, ApproachEnd::Near, false},
+        {"crossing at 60 degrees", {{0, 600, -13000}, {173, 0, 100}}, ApproachEnd::Near, false},
+        {"too high", {{0, 4101, -13000}, {0, 0, 200}}, ApproachEnd::Near, false},
+        {"beyond five miles", {{0, 600, -33400}, {0, 0, 200}}, ApproachEnd::Near, false},
+        {"at the threshold", {{0, 100, -3000}, {0, 0, 200}}, ApproachEnd::Near, false},
+        {"standing still", {{0, 600, -13000}, {0, 0, 0}}, ApproachEnd::Near, false},
+        {"NaN position", {{kNaN, 600, -13000}, {0, 0, 200}}, ApproachEnd::Near, false},
+        {"infinite velocity", {{0, 600, -13000}, {0, 0, kInf}}, ApproachEnd::Near, false},
+    };
+    for (const Case& c : cases) {
+        const auto approach = approach_to_runway_end(c.pose, runway, c.end);
+        EXPECT_EQ(approach.has_value(), c.accepted) << c.what;
+    }
+    const auto final_leg =
+        approach_to_runway_end({{50, 600, -13000}, {0, -10, 200}}, runway, ApproachEnd::Near);
+    ASSERT_TRUE(final_leg.has_value());
+    EXPECT_NEAR(final_leg->offset[0], 50, 1e-9);
+    EXPECT_NEAR(final_leg->offset[1], -10000, 1e-9);
+    EXPECT_NEAR(final_leg->to_go_ft, 10000, 1e-9);
+    EXPECT_NEAR(final_leg->distance_ft, std::sqrt(50.0 * 50 + 1e8), 1e-9);
+}
+
+TEST(BoxGeometry, TopHeight) {
+    OrientedBox box;
+    box.center = {100, 20, 100};
+    box.half = {30, 20, 50};
+    box.heading = kHalfPi; // long axis east-west
+    EXPECT_NEAR(box_top_height(box, 140, 110, 10, 8).value_or(kNaN), 40, 1e-9);
+    EXPECT_FALSE(box_top_height(box, 100, 140, 10, 8).has_value());  // beyond the 30 ft half
+    EXPECT_FALSE(box_top_height(box, 100, 100, 10, 31).has_value()); // narrower than asked
+    EXPECT_FALSE(box_top_height(box, 1000, 100, 10, 8).has_value());
+
+    box.pitch = std::atan(0.2); // about 11.3 degrees
+    EXPECT_FALSE(box_top_height(box, 100, 100, 10, 8).has_value());
+    const auto sloped = box_top_height(box, 110, 100, 12, 8);
+    ASSERT_TRUE(sloped.has_value());
+    const double top_center_y = 20 + 20 * std::cos(std::atan(0.2));
+    const double top_center_x = 100 - 20 * std::sin(std::atan(0.2));
+    EXPECT_NEAR(*sloped, top_center_y + 0.2 * (110 - top_center_x), 1e-9);
+
+    box.pitch = kHalfPi; // a wall: no top, whatever the slope limit
+    EXPECT_FALSE(box_top_height(box, 100, 100, 180, 8).has_value());
+}
+
+TEST(BoxGeometry, SegmentEntryFraction) {
+    OrientedBox box;
+    box.center = {0, 0, 0};
+    box.half = {10, 10, 10};
+    box.heading = 0.3;
+    box.pitch = 0.2;
+    box.bank = -0.1;
+    EXPECT_EQ(segment_hits_oriented_box(box, {1, 1, 1}, {-2, 2, 0}), 0.0);
+
+    OrientedBox level;
+    level.center = {0, 0, 0};
+    level.half = {10, 10, 10};
+    struct Case {
+        const char* what;
+        Vec3 a, b;
+        std::optional<double> t;
+    };
+    const std::vector<Case> cases = {
+        {"through", {-30, 0, 0}, {30, 0, 0}, 1.0 / 3.0},
+        {"reverse", {30, 5, 5}, {-30, 5, 5}, 1.0 / 3.0},
+        {"stops short", {-30, 0, 0}, {-11, 0, 0}, std::nullopt},
+        {"ends on the face", {-30, 0, 0}, {-10, 0, 0}, 1.0},
+        {"parallel outside", {-30, 11, 0}, {30, 11, 0}, std::nullopt},
+        {"diagonal miss", {-30, 0, 60}, {30, 0, 0}, std::nullopt},
+        {"a point inside", {1, 2, 3}, {1, 2, 3}, 0.0},
+        {"a point outside", {1, 20, 3}, {1, 20, 3}, std::nullopt},
+        {"NaN start", {kNaN, 0, 0}, {30, 0, 0}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto t = segment_hits_oriented_box(level, c.a, c.b);
+        ASSERT_EQ(t.has_value(), c.t.has_value()) << c.what;
+        if (t.has_value()) {
+            EXPECT_NEAR(*t, *c.t, 1e-12) << c.what;
+        }
+    }
+}
+
+TEST(LandingChoice, NearestUsableEnd) {
+    RunwaySet set;
+    set.objects = {object_at(10), object_at(20), object_at(30), object_at(40), object_at(50)};
+    set.runways = {runway_at(20, -1000, 0), runway_at(10, 1000, 0), runway_at(30, 0, 9000, 1999),
+                   runway_at(40, 0, -9000)};
+    set.aliases = {{50, 40}};
+    set.airports = {Airport{1, {20, 10, 30, 99}}, Airport{2, {50}}, Airport{3, {}}};
+    std::map<std::uint32_t, std::int32_t> points = {{10, 1}, {20, 1}, {30, 1}, {50, 1}, {99, 1}};
+
+    // Midway between the two runways, level with their Near ends: the smaller listed id wins.
+    EXPECT_EQ(choose_landing_runway(points, set, 0, -3000, 1),
+              (LandingChoice{10, ApproachEnd::Near}));
+    // Midway between a runway's ends: Near.
+    EXPECT_EQ(choose_landing_runway(points, set, 1000, 0, 1),
+              (LandingChoice{10, ApproachEnd::Near}));
+    EXPECT_EQ(choose_landing_runway(points, set, -1000, 2900, 1),
+              (LandingChoice{20, ApproachEnd::Far}));
+    // The short runway is never chosen, however near.
+    EXPECT_EQ(choose_landing_runway(points, set, 0, 9000, 1),
+              (LandingChoice{10, ApproachEnd::Far}));
+    // A destroyed or unlisted object is skipped.
+    points[10] = 0;
+    EXPECT_EQ(choose_landing_runway(points, set, 1000, 0, 1),
+              (LandingChoice{20, ApproachEnd::Near}));
+    points.erase(20);
+    EXPECT_FALSE(choose_landing_runway(points, set, 1000, 0, 1).has_value());
+    // An alias is returned as listed.
+    EXPECT_EQ(choose_landing_runway(points, set, 0, 0, 2), (LandingChoice{50, ApproachEnd::Far}));
+    EXPECT_FALSE(choose_landing_runway(points, set, 0, 0, 3).has_value());
+    EXPECT_FALSE(choose_landing_runway(points, set, 0, 0, 4).has_value());
+    EXPECT_FALSE(choose_landing_runway({}, set, 0, 0, 2).has_value());
+}
+
+} // namespace
