@@ -1,8 +1,11 @@
 #include "kerv_sim/native/runways.hpp"
 
+#include "kerv_codec/try.hpp"
+
 #include <cmath>
 #include <compare>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 #include <utility>
 
@@ -403,6 +406,98 @@ choose_landing_runway(const std::map<std::uint32_t, std::int32_t>& points, const
         }
     }
     return best;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tower replies
+
+ReplyRepeated::ReplyRepeated() : inner(std::make_unique<TowerReply>()) {}
+
+ReplyRepeated::ReplyRepeated(TowerReply reply)
+    : inner(std::make_unique<TowerReply>(std::move(reply))) {}
+
+ReplyRepeated::ReplyRepeated(const ReplyRepeated& other)
+    : inner(other.inner == nullptr ? nullptr : std::make_unique<TowerReply>(*other.inner)) {}
+
+ReplyRepeated::ReplyRepeated(ReplyRepeated&& other) noexcept = default;
+
+ReplyRepeated& ReplyRepeated::operator=(const ReplyRepeated& other) {
+    if (this != &other)
+        inner = other.inner == nullptr ? nullptr : std::make_unique<TowerReply>(*other.inner);
+    return *this;
+}
+
+ReplyRepeated& ReplyRepeated::operator=(ReplyRepeated&& other) noexcept = default;
+
+ReplyRepeated::~ReplyRepeated() = default;
+
+bool ReplyRepeated::operator==(const ReplyRepeated& other) const {
+    if (inner == nullptr || other.inner == nullptr)
+        return inner == other.inner;
+    return *inner == *other.inner;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Airport state
+
+std::expected<AirportState, std::string> airport_state_new(const RunwaySet& set) {
+    AirportState state;
+    KERV_TRY_VOID(reset_airport_state(state, set));
+    return state;
+}
+
+std::expected<void, std::string> reset_airport_state(AirportState& state, const RunwaySet& set) {
+    KERV_TRY_VOID(validate_static_objects(set));
+    state.selected.reset();
+    state.reply.reset();
+    state.points.clear();
+    for (const AirfieldObject& object : set.objects)
+        state.points.emplace(object.id, object.points);
+    state.destroyed.clear();
+    state.clearance.reset();
+    state.landing_ticks = 0;
+    return {};
+}
+
+std::vector<TowerEvent> airport_state_update(AirportState& state, const RunwaySet& set,
+                                             const LandingSample& sample) {
+    if (!state.clearance.has_value()) {
+        state.landing_ticks = 0;
+        return {};
+    }
+    const Clearance clearance = *state.clearance;
+    const auto entry = state.points.find(clearance.runway);
+    if (entry == state.points.end() || entry->second < 1) {
+        state.clearance.reset();
+        state.landing_ticks = 0;
+        return {TowerEvent{TowerEvent::ClearanceInvalidated{clearance.runway}}};
+    }
+    const Runway* runway = runway_by_id(set, clearance.runway).runway;
+    if (runway == nullptr) {
+        state.landing_ticks = 0;
+        return {};
+    }
+    const bool stopped_on_runway =
+        sample.on_runway_ground && sample.alive &&
+        inside_surface_rectangle(runway->surface, sample.position[0], sample.position[2]) &&
+        sample.ground_speed_fps < kLandingSpeedFps;
+    if (!stopped_on_runway) {
+        state.landing_ticks = 0;
+        return {};
+    }
+    if (state.landing_ticks < UINT16_MAX)
+        ++state.landing_ticks;
+    if (state.landing_ticks < kLandingTicks)
+        return {};
+    state.clearance.reset();
+    state.landing_ticks = 0;
+    state.reply = TowerReply{TowerReply::Landed{clearance.airport, clearance.runway}};
+    return {TowerEvent{TowerEvent::LandingComplete{clearance.airport, clearance.runway}}};
+}
+
+std::vector<TowerEvent> post_tower_reply(AirportState& state, const TowerReply& reply) {
+    state.reply = reply;
+    return {TowerEvent{TowerEvent::Reply{reply}}};
 }
 
 } // namespace kerv_sim::native::runways

@@ -197,44 +197,53 @@ enum class DeclineReason : std::uint8_t {
     RunwayDisabled = 5,
 };
 
-struct TowerReply {
-    struct Selected {
-        std::uint32_t airport = 0;
-        bool operator==(const Selected&) const = default;
-    };
-    struct Cleared {
-        std::uint32_t airport = 0;
-        std::uint32_t runway = 0;
-        ApproachEnd end = ApproachEnd::Near;
-        bool operator==(const Cleared&) const = default;
-    };
-    struct Landed {
-        std::uint32_t airport = 0;
-        std::uint32_t runway = 0;
-        bool operator==(const Landed&) const = default;
-    };
-    struct Declined {
-        std::optional<std::uint32_t> airport;
-        DeclineReason reason = DeclineReason::NoAirport;
-        bool operator==(const Declined&) const = default;
-    };
-    // The same answer given again; owns a copy of it.
-    struct Repeated {
-        std::unique_ptr<TowerReply> inner;
+struct TowerReply;
 
-        Repeated();
-        explicit Repeated(TowerReply reply);
-        Repeated(const Repeated& other);
-        Repeated(Repeated&& other) noexcept;
-        Repeated& operator=(const Repeated& other);
-        Repeated& operator=(Repeated&& other) noexcept;
-        ~Repeated();
-        bool operator==(const Repeated& other) const;
-    };
-    struct Cancelled {
-        std::optional<std::uint32_t> airport;
-        bool operator==(const Cancelled&) const = default;
-    };
+struct ReplySelected {
+    std::uint32_t airport = 0;
+    bool operator==(const ReplySelected&) const = default;
+};
+struct ReplyCleared {
+    std::uint32_t airport = 0;
+    std::uint32_t runway = 0;
+    ApproachEnd end = ApproachEnd::Near;
+    bool operator==(const ReplyCleared&) const = default;
+};
+struct ReplyLanded {
+    std::uint32_t airport = 0;
+    std::uint32_t runway = 0;
+    bool operator==(const ReplyLanded&) const = default;
+};
+struct ReplyDeclined {
+    std::optional<std::uint32_t> airport;
+    DeclineReason reason = DeclineReason::NoAirport;
+    bool operator==(const ReplyDeclined&) const = default;
+};
+// The same answer given again; owns a copy of it (a default one holds Selected {0}).
+struct ReplyRepeated {
+    std::unique_ptr<TowerReply> inner;
+
+    ReplyRepeated();
+    explicit ReplyRepeated(TowerReply reply);
+    ReplyRepeated(const ReplyRepeated& other);
+    ReplyRepeated(ReplyRepeated&& other) noexcept;
+    ReplyRepeated& operator=(const ReplyRepeated& other);
+    ReplyRepeated& operator=(ReplyRepeated&& other) noexcept;
+    ~ReplyRepeated();
+    bool operator==(const ReplyRepeated& other) const;
+};
+struct ReplyCancelled {
+    std::optional<std::uint32_t> airport;
+    bool operator==(const ReplyCancelled&) const = default;
+};
+
+struct TowerReply {
+    using Selected = ReplySelected;
+    using Cleared = ReplyCleared;
+    using Landed = ReplyLanded;
+    using Declined = ReplyDeclined;
+    using Repeated = ReplyRepeated;
+    using Cancelled = ReplyCancelled;
 
     // The alternatives in the order of their coding tags.
     std::variant<Selected, Cleared, Landed, Declined, Repeated, Cancelled> value;
@@ -242,24 +251,29 @@ struct TowerReply {
     bool operator==(const TowerReply&) const = default;
 };
 
+struct EventReply {
+    TowerReply reply;
+    bool operator==(const EventReply&) const = default;
+};
+struct EventTargetDestroyed {
+    std::uint32_t object = 0;
+    bool operator==(const EventTargetDestroyed&) const = default;
+};
+struct EventClearanceInvalidated {
+    std::uint32_t runway = 0;
+    bool operator==(const EventClearanceInvalidated&) const = default;
+};
+struct EventLandingComplete {
+    std::uint32_t airport = 0;
+    std::uint32_t runway = 0;
+    bool operator==(const EventLandingComplete&) const = default;
+};
+
 struct TowerEvent {
-    struct Reply {
-        TowerReply reply;
-        bool operator==(const Reply&) const = default;
-    };
-    struct TargetDestroyed {
-        std::uint32_t object = 0;
-        bool operator==(const TargetDestroyed&) const = default;
-    };
-    struct ClearanceInvalidated {
-        std::uint32_t runway = 0;
-        bool operator==(const ClearanceInvalidated&) const = default;
-    };
-    struct LandingComplete {
-        std::uint32_t airport = 0;
-        std::uint32_t runway = 0;
-        bool operator==(const LandingComplete&) const = default;
-    };
+    using Reply = EventReply;
+    using TargetDestroyed = EventTargetDestroyed;
+    using ClearanceInvalidated = EventClearanceInvalidated;
+    using LandingComplete = EventLandingComplete;
 
     std::variant<Reply, TargetDestroyed, ClearanceInvalidated, LandingComplete> value;
 

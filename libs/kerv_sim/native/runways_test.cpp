@@ -366,4 +366,129 @@ TEST(LandingChoice, NearestUsableEnd) {
     EXPECT_FALSE(choose_landing_runway({}, set, 0, 0, 2).has_value());
 }
 
+// ---------------------------------------------------------------------------------------------
+// Airport state
+
+TEST(AirportState, NewAndResetBuildPointsOrLeaveTheStateAlone) {
+    const RunwaySet set = two_runway_set();
+    auto made = airport_state_new(set);
+    ASSERT_TRUE(made.has_value());
+    const std::map<std::uint32_t, std::int32_t> intact = {{10, 100}, {20, 100}, {30, 100}};
+    EXPECT_EQ(made->points, intact);
+
+    AirportState state = *made;
+    state.selected = 1;
+    state.reply = TowerReply{TowerReply::Selected{1}};
+    state.points[10] = 0;
+    state.destroyed = {10};
+    state.clearance = Clearance{1, 20, ApproachEnd::Far};
+    state.landing_ticks = 7;
+    const AirportState before = state;
+
+    RunwaySet broken = set;
+    broken.objects[1].id = 10;
+    EXPECT_EQ(reset_airport_state(state, broken).error(), "invalid or duplicate static object");
+    EXPECT_EQ(state, before);
+    EXPECT_FALSE(airport_state_new(broken).has_value());
+
+    ASSERT_TRUE(reset_airport_state(state, set).has_value());
+    EXPECT_EQ(state, *made);
+}
+
+class LandingRule : public ::testing::Test {
+protected:
+    void SetUp() override {
+        set = two_runway_set();
+        state = airport_state_new(set).value();
+        state.clearance = Clearance{1, 30, ApproachEnd::Near}; // listed through alias 30 -> 10
+    }
+
+    static LandingSample stopped() {
+        LandingSample sample;
+        sample.position = {10, 100, 500};
+        sample.ground_speed_fps = 50.63;
+        sample.on_runway_ground = true;
+        sample.alive = true;
+        return sample;
+    }
+
+    RunwaySet set;
+    AirportState state;
+};
+
+TEST_F(LandingRule, TheTwoHundredFortiethTickCompletesTheLanding) {
+    for (int tick = 1; tick < 240; ++tick)
+        ASSERT_TRUE(airport_state_update(state, set, stopped()).empty()) << tick;
+    EXPECT_EQ(state.landing_ticks, 239);
+    ASSERT_TRUE(state.clearance.has_value());
+
+    const auto events = airport_state_update(state, set, stopped());
+    const std::vector<TowerEvent> landed = {TowerEvent{TowerEvent::LandingComplete{1, 30}}};
+    EXPECT_EQ(events, landed);
+    EXPECT_FALSE(state.clearance.has_value());
+    EXPECT_EQ(state.landing_ticks, 0);
+    EXPECT_EQ(state.reply, (TowerReply{TowerReply::Landed{1, 30}}));
+
+    // Without a clearance nothing counts.
+    EXPECT_TRUE(airport_state_update(state, set, stopped()).empty());
+    EXPECT_EQ(state.landing_ticks, 0);
+}
+
+TEST_F(LandingRule, AnyTickThatDoesNotQualifyRestartsTheCount) {
+    struct Case {
+        const char* what;
+        std::function<void(LandingSample&)> spoil;
+    };
+    const std::vector<Case> cases = {
+        {"30 knots", [](LandingSample& s) { s.ground_speed_fps = kLandingSpeedFps; }},
+        {"airborne", [](LandingSample& s) { s.on_runway_ground = false; }},
+        {"dead", [](LandingSample& s) { s.alive = false; }},
+        {"beside the runway", [](LandingSample& s) { s.position[0] = 76; }},
+        {"on the other runway", [](LandingSample& s) { s.position[0] = 1000; }},
+    };
+    for (const Case& c : cases) {
+        state.landing_ticks = 0;
+        for (int tick = 0; tick < 200; ++tick)
+            airport_state_update(state, set, stopped());
+        LandingSample sample = stopped();
+        c.spoil(sample);
+        EXPECT_TRUE(airport_state_update(state, set, sample).empty()) << c.what;
+        EXPECT_EQ(state.landing_ticks, 0) << c.what;
+        EXPECT_TRUE(state.clearance.has_value()) << c.what;
+    }
+}
+
+TEST_F(LandingRule, ALostRunwayEndsOrSuspendsTheClearance) {
+    state.landing_ticks = 100;
+    state.points[30] = 0;
+    const std::vector<TowerEvent> invalidated = {TowerEvent{TowerEvent::ClearanceInvalidated{30}}};
+    EXPECT_EQ(airport_state_update(state, set, stopped()), invalidated);
+    EXPECT_FALSE(state.clearance.has_value());
+    EXPECT_EQ(state.landing_ticks, 0);
+
+    state.clearance = Clearance{1, 30, ApproachEnd::Near};
+    state.points.erase(30);
+    EXPECT_EQ(airport_state_update(state, set, stopped()), invalidated);
+
+    // Intact object without a runway: the clearance stays, the count does not.
+    state.clearance = Clearance{1, 40, ApproachEnd::Near};
+    state.points[40] = 5;
+    state.landing_ticks = 100;
+    EXPECT_TRUE(airport_state_update(state, set, stopped()).empty());
+    EXPECT_TRUE(state.clearance.has_value());
+    EXPECT_EQ(state.landing_ticks, 0);
+}
+
+TEST(AirportState, PostedRepliesAreKeptAsCopies) {
+    AirportState state;
+    TowerReply inner{TowerReply::Declined{std::nullopt, DeclineReason::Hostile}};
+    TowerReply repeated{TowerReply::Repeated{inner}};
+    const auto events = post_tower_reply(state, repeated);
+    const std::vector<TowerEvent> expected = {TowerEvent{TowerEvent::Reply{repeated}}};
+    EXPECT_EQ(events, expected);
+    std::get<TowerReply::Repeated>(repeated.value).inner->value = TowerReply::Selected{3};
+    ASSERT_TRUE(state.reply.has_value());
+    EXPECT_EQ(*state.reply, (TowerReply{TowerReply::Repeated{inner}}));
+}
+
 } // namespace
