@@ -1,11 +1,13 @@
 #include "kerv_sim/native/runways.hpp"
 
 #include "kerv_codec/try.hpp"
+#include "kerv_sim/checkpoint/id_set.hpp"
 
 #include <cmath>
 #include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <stdexcept>
 #include <string_view>
 #include <utility>
 
@@ -498,6 +500,169 @@ std::vector<TowerEvent> airport_state_update(AirportState& state, const RunwaySe
 std::vector<TowerEvent> post_tower_reply(AirportState& state, const TowerReply& reply) {
     state.reply = reply;
     return {TowerEvent{TowerEvent::Reply{reply}}};
+}
+
+// ---------------------------------------------------------------------------------------------
+// Checkpoint coding
+
+namespace {
+
+using checkpoint::BitReader;
+using checkpoint::BitWriter;
+using checkpoint::CheckpointError;
+using checkpoint::CheckpointResult;
+
+constexpr checkpoint::EnumTag kApproachEndTag{"ApproachEnd", 2};
+constexpr checkpoint::EnumTag kDeclineReasonTag{"DeclineReason", 6};
+constexpr std::uint64_t kReplyVariants = 6;
+constexpr std::uint8_t kRepeatedTag = 4;
+// Repeat wrappers a reader accepts around one reply.
+constexpr unsigned kMaxReplyRepeats = 4;
+
+CheckpointResult<void> write_optional_id(const std::optional<std::uint32_t>& id,
+                                         BitWriter& writer) {
+    return checkpoint::checkpoint_write_option(id, writer);
+}
+
+CheckpointResult<std::optional<std::uint32_t>> read_optional_id(BitReader& reader) {
+    return checkpoint::checkpoint_read_option<std::uint32_t>(reader);
+}
+
+CheckpointResult<ApproachEnd> read_approach_end(BitReader& reader) {
+    KERV_TRY(const std::uint8_t end, checkpoint::checkpoint_read_enum_tag(reader, kApproachEndTag));
+    return static_cast<ApproachEnd>(end);
+}
+
+} // namespace
+
+CheckpointResult<void> encode_tower_reply(const TowerReply& reply, BitWriter& writer) {
+    const TowerReply* current = &reply;
+    while (const auto* repeated = std::get_if<ReplyRepeated>(&current->value)) {
+        if (repeated->inner == nullptr)
+            throw std::logic_error("a repeated tower reply holds no reply");
+        writer.write_varint(kRepeatedTag);
+        current = repeated->inner.get();
+    }
+    writer.write_varint(current->value.index());
+    if (const auto* r = std::get_if<ReplySelected>(&current->value)) {
+        KERV_TRY_VOID(checkpoint::checkpoint_write_u32(r->airport, writer));
+    } else if (const auto* r = std::get_if<ReplyCleared>(&current->value)) {
+        KERV_TRY_VOID(checkpoint::checkpoint_write_u32(r->airport, writer));
+        KERV_TRY_VOID(checkpoint::checkpoint_write_u32(r->runway, writer));
+        writer.write_varint(static_cast<std::uint8_t>(r->end));
+    } else if (const auto* r = std::get_if<ReplyLanded>(&current->value)) {
+        KERV_TRY_VOID(checkpoint::checkpoint_write_u32(r->airport, writer));
+        KERV_TRY_VOID(checkpoint::checkpoint_write_u32(r->runway, writer));
+    } else if (const auto* r = std::get_if<ReplyDeclined>(&current->value)) {
+        KERV_TRY_VOID(write_optional_id(r->airport, writer));
+        writer.write_varint(static_cast<std::uint8_t>(r->reason));
+    } else if (const auto* r = std::get_if<ReplyCancelled>(&current->value)) {
+        KERV_TRY_VOID(write_optional_id(r->airport, writer));
+    }
+    return {};
+}
+
+CheckpointResult<TowerReply> decode_tower_reply(BitReader& reader, unsigned depth) {
+    KERV_TRY(const std::uint64_t index,
+             checkpoint::checkpoint_read_tag_below(reader, kReplyVariants,
+                                                   "an airport reply has no variant "));
+    switch (index) {
+    case 0: {
+        KERV_TRY(const std::uint32_t airport, checkpoint::checkpoint_read_u32(reader));
+        return TowerReply{ReplySelected{airport}};
+    }
+    case 1: {
+        KERV_TRY(const std::uint32_t airport, checkpoint::checkpoint_read_u32(reader));
+        KERV_TRY(const std::uint32_t runway, checkpoint::checkpoint_read_u32(reader));
+        KERV_TRY(const ApproachEnd end, read_approach_end(reader));
+        return TowerReply{ReplyCleared{airport, runway, end}};
+    }
+    case 2: {
+        KERV_TRY(const std::uint32_t airport, checkpoint::checkpoint_read_u32(reader));
+        KERV_TRY(const std::uint32_t runway, checkpoint::checkpoint_read_u32(reader));
+        return TowerReply{ReplyLanded{airport, runway}};
+    }
+    case 3: {
+        KERV_TRY(const auto airport, read_optional_id(reader));
+        KERV_TRY(const std::uint8_t reason,
+                 checkpoint::checkpoint_read_enum_tag(reader, kDeclineReasonTag));
+        return TowerReply{ReplyDeclined{airport, static_cast<DeclineReason>(reason)}};
+    }
+    case 4: {
+        if (depth >= kMaxReplyRepeats)
+            return std::unexpected(CheckpointError::message("an airport reply repeats too deep"));
+        KERV_TRY(TowerReply inner, decode_tower_reply(reader, depth + 1));
+        return TowerReply{ReplyRepeated{std::move(inner)}};
+    }
+    default: {
+        KERV_TRY(const auto airport, read_optional_id(reader));
+        return TowerReply{ReplyCancelled{airport}};
+    }
+    }
+}
+
+CheckpointResult<void> encode_airport_state(const AirportState& state, BitWriter& writer,
+                                            const AirportState* baseline) {
+    using checkpoint::baseline_of;
+    KERV_TRY_VOID(checkpoint::checkpoint_write_ordered_map(
+        state.points, writer, baseline_of(baseline, &AirportState::points)));
+    KERV_TRY_VOID(checkpoint::id_set::checkpoint_write_id_set(
+        state.destroyed, writer, baseline_of(baseline, &AirportState::destroyed)));
+    KERV_TRY_VOID(checkpoint::checkpoint_write_option(
+        state.selected, writer, baseline_of(baseline, &AirportState::selected)));
+
+    writer.push_bool(state.clearance.has_value());
+    if (state.clearance.has_value()) {
+        const Clearance* base =
+            checkpoint::baseline_inner(baseline_of(baseline, &AirportState::clearance));
+        KERV_TRY_VOID(checkpoint::checkpoint_write_u32(state.clearance->airport, writer,
+                                                       baseline_of(base, &Clearance::airport)));
+        KERV_TRY_VOID(checkpoint::checkpoint_write_u32(state.clearance->runway, writer,
+                                                       baseline_of(base, &Clearance::runway)));
+        writer.write_varint(static_cast<std::uint8_t>(state.clearance->end));
+    }
+
+    writer.push_bool(state.reply.has_value());
+    if (state.reply.has_value())
+        KERV_TRY_VOID(encode_tower_reply(*state.reply, writer));
+
+    return checkpoint::checkpoint_write_u16(state.landing_ticks, writer,
+                                            baseline_of(baseline, &AirportState::landing_ticks));
+}
+
+CheckpointResult<AirportState> decode_airport_state(BitReader& reader,
+                                                    const AirportState* baseline) {
+    using checkpoint::baseline_of;
+    AirportState state;
+    KERV_TRY(state.points, (checkpoint::checkpoint_read_ordered_map<std::uint32_t, std::int32_t>(
+                               reader, baseline_of(baseline, &AirportState::points))));
+    KERV_TRY(state.destroyed, checkpoint::id_set::checkpoint_read_id_set(
+                                  reader, baseline_of(baseline, &AirportState::destroyed)));
+    KERV_TRY(state.selected, checkpoint::checkpoint_read_option<std::uint32_t>(
+                                 reader, baseline_of(baseline, &AirportState::selected)));
+
+    KERV_TRY(const bool has_clearance, checkpoint::checkpoint_read_bool(reader));
+    if (has_clearance) {
+        const Clearance* base =
+            checkpoint::baseline_inner(baseline_of(baseline, &AirportState::clearance));
+        Clearance clearance;
+        KERV_TRY(clearance.airport,
+                 checkpoint::checkpoint_read_u32(reader, baseline_of(base, &Clearance::airport)));
+        KERV_TRY(clearance.runway,
+                 checkpoint::checkpoint_read_u32(reader, baseline_of(base, &Clearance::runway)));
+        KERV_TRY(clearance.end, read_approach_end(reader));
+        state.clearance = clearance;
+    }
+
+    KERV_TRY(const bool has_reply, checkpoint::checkpoint_read_bool(reader));
+    if (has_reply) {
+        KERV_TRY(TowerReply reply, decode_tower_reply(reader, 0));
+        state.reply = std::move(reply);
+    }
+
+    KERV_TRY(state.landing_ticks, checkpoint::checkpoint_read_u16(
+                                      reader, baseline_of(baseline, &AirportState::landing_ticks)));
+    return state;
 }
 
 } // namespace kerv_sim::native::runways

@@ -1,5 +1,7 @@
 #include "kerv_sim/native/runways.hpp"
 
+#include "kerv_codec/bits.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -489,6 +491,226 @@ TEST(AirportState, PostedRepliesAreKeptAsCopies) {
     std::get<TowerReply::Repeated>(repeated.value).inner->value = TowerReply::Selected{3};
     ASSERT_TRUE(state.reply.has_value());
     EXPECT_EQ(*state.reply, (TowerReply{TowerReply::Repeated{inner}}));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Checkpoint coding
+
+using kerv_codec::bits::checkpoint_write_u64_delta;
+using kerv_sim::checkpoint::BitReader;
+using kerv_sim::checkpoint::BitWriter;
+using kerv_sim::checkpoint::CheckpointError;
+using kerv_sim::checkpoint::CheckpointResult;
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes bytes_of(const BitWriter& writer) {
+    const auto span = writer.bytes();
+    return {span.begin(), span.end()};
+}
+
+Bytes encode_reply(const TowerReply& reply) {
+    BitWriter writer;
+    EXPECT_TRUE(encode_tower_reply(reply, writer).has_value());
+    return bytes_of(writer);
+}
+
+CheckpointResult<TowerReply> decode_reply(const Bytes& bytes) {
+    BitReader reader(bytes);
+    return decode_tower_reply(reader);
+}
+
+TowerReply repeated(TowerReply inner, int times) {
+    for (int i = 0; i < times; ++i)
+        inner = TowerReply{TowerReply::Repeated{std::move(inner)}};
+    return inner;
+}
+
+TEST(TowerReplyCodec, WritesTheTagThenTheFieldsAgainstZero) {
+    struct Case {
+        const char* what;
+        TowerReply reply;
+        std::function<void(BitWriter&)> expected;
+    };
+    const std::vector<Case> cases = {
+        {"selected airport 0", TowerReply{TowerReply::Selected{0}},
+         [](BitWriter& w) {
+             w.write_varint(0);
+             w.push_bool(false);
+         }},
+        {"cleared", TowerReply{TowerReply::Cleared{7, 0xFFFFFFFFu, ApproachEnd::Far}},
+         [](BitWriter& w) {
+             w.write_varint(1);
+             checkpoint_write_u64_delta(w, 7, 0);
+             checkpoint_write_u64_delta(w, 0xFFFFFFFFu, 0);
+             w.write_varint(1);
+         }},
+        {"landed", TowerReply{TowerReply::Landed{3, 4}},
+         [](BitWriter& w) {
+             w.write_varint(2);
+             checkpoint_write_u64_delta(w, 3, 0);
+             checkpoint_write_u64_delta(w, 4, 0);
+         }},
+        {"declined without airport",
+         TowerReply{TowerReply::Declined{std::nullopt, DeclineReason::RunwayDisabled}},
+         [](BitWriter& w) {
+             w.write_varint(3);
+             w.push_bool(false);
+             w.write_varint(5);
+         }},
+        {"declined with airport", TowerReply{TowerReply::Declined{9, DeclineReason::NoAirport}},
+         [](BitWriter& w) {
+             w.write_varint(3);
+             w.push_bool(true);
+             checkpoint_write_u64_delta(w, 9, 0);
+             w.write_varint(0);
+         }},
+        {"twice repeated cancel", repeated(TowerReply{TowerReply::Cancelled{2}}, 2),
+         [](BitWriter& w) {
+             w.write_varint(4);
+             w.write_varint(4);
+             w.write_varint(5);
+             w.push_bool(true);
+             checkpoint_write_u64_delta(w, 2, 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        BitWriter expected;
+        c.expected(expected);
+        const Bytes bytes = encode_reply(c.reply);
+        EXPECT_EQ(bytes, bytes_of(expected)) << c.what;
+        const auto decoded = decode_reply(bytes);
+        ASSERT_TRUE(decoded.has_value()) << c.what;
+        EXPECT_EQ(*decoded, c.reply) << c.what;
+    }
+}
+
+TEST(TowerReplyCodec, RefusesBadTagsAndDeepRepeats) {
+    const TowerReply landed{TowerReply::Landed{1, 2}};
+    const auto four = decode_reply(encode_reply(repeated(landed, 4)));
+    ASSERT_TRUE(four.has_value());
+    EXPECT_EQ(*four, repeated(landed, 4));
+
+    struct Case {
+        const char* what;
+        std::function<void(BitWriter&)> stream;
+        CheckpointError error;
+    };
+    const std::vector<Case> cases = {
+        {"five repeats", [&](BitWriter& w) { (void)encode_tower_reply(repeated(landed, 5), w); },
+         CheckpointError::message("an airport reply repeats too deep")},
+        {"variant 6", [](BitWriter& w) { w.write_varint(6); },
+         CheckpointError::message("an airport reply has no variant 6")},
+        {"reason 6",
+         [](BitWriter& w) {
+             w.write_varint(3);
+             w.push_bool(false);
+             w.write_varint(6);
+         },
+         CheckpointError::message("DeclineReason has no variant 6")},
+        {"end 2",
+         [](BitWriter& w) {
+             w.write_varint(1);
+             checkpoint_write_u64_delta(w, 1, 0);
+             checkpoint_write_u64_delta(w, 1, 0);
+             w.write_varint(2);
+         },
+         CheckpointError::message("ApproachEnd has no variant 2")},
+        {"airport of 33 bits",
+         [](BitWriter& w) {
+             w.write_varint(0);
+             checkpoint_write_u64_delta(w, 0x100000000ull, 0);
+         },
+         CheckpointError::bits(kerv_codec::bits::CodecError::ValueOutOfRange)},
+        {"empty stream", [](BitWriter&) {},
+         CheckpointError::bits(kerv_codec::bits::CodecError::UnexpectedEnd)},
+    };
+    for (const Case& c : cases) {
+        BitWriter writer;
+        c.stream(writer);
+        const auto decoded = decode_reply(bytes_of(writer));
+        ASSERT_FALSE(decoded.has_value()) << c.what;
+        EXPECT_EQ(decoded.error(), c.error) << c.what;
+    }
+}
+
+AirportState busy_state() {
+    AirportState state = airport_state_new(two_runway_set()).value();
+    state.points[20] = 0;
+    state.points[30] = -5;
+    state.destroyed = {20, 30};
+    state.selected = 1;
+    state.clearance = Clearance{1, 10, ApproachEnd::Far};
+    state.reply = repeated(TowerReply{TowerReply::Cleared{1, 10, ApproachEnd::Far}}, 1);
+    state.landing_ticks = 239;
+    return state;
+}
+
+Bytes encode_state(const AirportState& state, const AirportState* baseline) {
+    BitWriter writer;
+    EXPECT_TRUE(encode_airport_state(state, writer, baseline).has_value());
+    return bytes_of(writer);
+}
+
+TEST(AirportStateCodec, RoundTripsAgainstAnyBaseline) {
+    const AirportState empty;
+    const AirportState fresh = airport_state_new(two_runway_set()).value();
+    const AirportState busy = busy_state();
+    AirportState other = busy;
+    other.clearance = Clearance{4, 5, ApproachEnd::Near};
+    other.selected = 0xFFFFFFFFu;
+    other.points[10] = 1;
+    other.reply.reset();
+    const std::vector<const AirportState*> states = {&empty, &fresh, &busy, &other};
+    std::vector<const AirportState*> baselines = states;
+    baselines.push_back(nullptr);
+    for (const AirportState* state : states) {
+        for (const AirportState* baseline : baselines) {
+            const Bytes bytes = encode_state(*state, baseline);
+            BitReader reader(bytes);
+            const auto decoded = decode_airport_state(reader, baseline);
+            ASSERT_TRUE(decoded.has_value());
+            EXPECT_EQ(*decoded, *state);
+        }
+    }
+    // An unchanged state costs little against itself; parts the baseline lacks are coded
+    // against zero, exactly as without a baseline.
+    EXPECT_LT(encode_state(busy, &busy).size(), encode_state(busy, nullptr).size());
+    EXPECT_EQ(encode_state(busy, &empty), encode_state(busy, nullptr));
+}
+
+TEST(AirportStateCodec, RefusesValuesThatDoNotFitAndTruncatedStreams) {
+    // An empty points map, set and selection, then a clearance with end 2.
+    BitWriter bad_end;
+    bad_end.write_varint(0);
+    bad_end.write_varint(0);
+    bad_end.push_bool(false);
+    bad_end.push_bool(true);
+    checkpoint_write_u64_delta(bad_end, 1, 0);
+    checkpoint_write_u64_delta(bad_end, 2, 0);
+    bad_end.write_varint(2);
+    BitReader end_reader(bad_end.bytes());
+    EXPECT_EQ(decode_airport_state(end_reader).error(),
+              CheckpointError::message("ApproachEnd has no variant 2"));
+
+    // Everything empty, then 65536 landing ticks.
+    BitWriter bad_ticks;
+    bad_ticks.write_varint(0);
+    bad_ticks.write_varint(0);
+    bad_ticks.push_bool(false);
+    bad_ticks.push_bool(false);
+    bad_ticks.push_bool(false);
+    checkpoint_write_u64_delta(bad_ticks, 0x10000, 0);
+    BitReader ticks_reader(bad_ticks.bytes());
+    EXPECT_EQ(decode_airport_state(ticks_reader).error(),
+              CheckpointError::bits(kerv_codec::bits::CodecError::ValueOutOfRange));
+
+    const AirportState busy = busy_state();
+    const Bytes full = encode_state(busy, nullptr);
+    for (std::size_t size = 0; size < full.size(); ++size) {
+        const Bytes cut(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(size));
+        BitReader reader(cut);
+        EXPECT_FALSE(decode_airport_state(reader).has_value()) << size;
+    }
 }
 
 } // namespace
