@@ -329,7 +329,8 @@ std::vector<TowerEvent> post_tower_reply(AirportState& state, const TowerReply& 
 // Checkpoint coding
 
 // The variant tag as a varint, then the fields against zero; a chain of repeats is one tag 4
-// per wrapper and then the innermost reply.
+// per wrapper and then the innermost reply. A repeat that holds no reply (a moved-from value)
+// is a programming error: std::logic_error.
 checkpoint::CheckpointResult<void> encode_tower_reply(const TowerReply& reply,
                                                       checkpoint::BitWriter& writer);
 
