@@ -10,6 +10,7 @@
 #include "kerv_sim/checkpoint/id_set.hpp"
 #include "kerv_sim/checkpoint/native_rng.hpp"
 #include "kerv_sim/checkpoint/tuples.hpp"
+#include "kerv_sim/native/runways.hpp"
 
 #include <array>
 #include <cstddef>
@@ -167,11 +168,32 @@ struct SampleCodec {
     }
 };
 
+// The tower reply has no baseline; the airport state codes against one.
+struct TowerReplyCodec {
+    using value_type = kerv_sim::native::runways::TowerReply;
+    CheckpointResult<void> encode(const value_type& v, BitWriter& w, const value_type*) const {
+        return kerv_sim::native::runways::encode_tower_reply(v, w);
+    }
+    CheckpointResult<value_type> decode(BitReader& r, const value_type*) const {
+        return kerv_sim::native::runways::decode_tower_reply(r);
+    }
+};
+
+struct AirportStateCodec {
+    using value_type = kerv_sim::native::runways::AirportState;
+    CheckpointResult<void> encode(const value_type& v, BitWriter& w, const value_type* b) const {
+        return kerv_sim::native::runways::encode_airport_state(v, w, b);
+    }
+    CheckpointResult<value_type> decode(BitReader& r, const value_type* b) const {
+        return kerv_sim::native::runways::decode_airport_state(r, b);
+    }
+};
+
 using PairKey = std::pair<std::uint32_t, std::uint32_t>;
 using Record = std::tuple<std::uint32_t, std::optional<double>, std::vector<std::uint8_t>>;
 
 void run(std::uint8_t selector, BitReader& r, std::span<const std::uint8_t> data, bool base) {
-    switch (selector % 35) {
+    switch (selector % 37) {
     case 0:
         return check(FieldCodec<bool>{}, r, data, base);
     case 1:
@@ -249,6 +271,10 @@ void run(std::uint8_t selector, BitReader& r, std::span<const std::uint8_t> data
         return check(SampleCodec{}, r, data, base);
     case 34:
         return check(tuples::TwoFloatRecordCodec{}, r, data, base);
+    case 35:
+        return check(TowerReplyCodec{}, r, data, base);
+    case 36:
+        return check(AirportStateCodec{}, r, data, base);
     default:
         return;
     }
