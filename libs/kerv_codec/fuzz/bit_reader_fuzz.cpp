@@ -6,6 +6,7 @@
 // (a selector byte and a parameter byte each); the rest is the stream.
 
 #include "kerv_codec/bits.hpp"
+#include "kerv_codec/fuzz/stream_check.hpp"
 
 #include <algorithm>
 #include <array>
@@ -21,29 +22,8 @@ namespace {
 
 using namespace kerv_codec::bits;
 
-#define FUZZ_CHECK(cond)                                                                           \
-    do {                                                                                           \
-        if (!(cond)) {                                                                             \
-            std::fprintf(stderr, "check failed: %s (line %d)\n", #cond, __LINE__);                 \
-            std::abort();                                                                          \
-        }                                                                                          \
-    } while (false)
-
-bool bit_at(std::span<const std::uint8_t> data, std::uint64_t index) {
-    return ((data[static_cast<std::size_t>(index / 8)] >> (index % 8)) & 1) != 0;
-}
-
-// The bits consumed from `data` starting at `start` are exactly the writer's stream.
-bool consumed_equals(std::span<const std::uint8_t> data, std::uint64_t start, std::uint64_t end,
-                     const BitWriter& writer) {
-    if (end - start != writer.bit_len())
-        return false;
-    for (std::uint64_t i = 0; i < writer.bit_len(); ++i) {
-        if (bit_at(data, start + i) != bit_at(writer.bytes(), i))
-            return false;
-    }
-    return true;
-}
+using kerv_codec::fuzz::bit_at;
+using kerv_codec::fuzz::consumed_equals;
 
 const std::vector<std::vector<std::uint32_t>>& ladders() {
     static const std::vector<std::vector<std::uint32_t>> all = [] {

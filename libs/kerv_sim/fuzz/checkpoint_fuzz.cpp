@@ -6,6 +6,7 @@
 // decoded first (against none) from the stream; the rest of byte 1 is ignored; the rest of the
 // input is the stream.
 
+#include "kerv_codec/fuzz/stream_check.hpp"
 #include "kerv_sim/checkpoint.hpp"
 #include "kerv_sim/checkpoint/id_set.hpp"
 #include "kerv_sim/checkpoint/native_rng.hpp"
@@ -30,28 +31,8 @@ namespace {
 
 using namespace kerv_sim::checkpoint;
 
-#define FUZZ_CHECK(cond)                                                                           \
-    do {                                                                                           \
-        if (!(cond)) {                                                                             \
-            std::fprintf(stderr, "check failed: %s (line %d)\n", #cond, __LINE__);                 \
-            std::abort();                                                                          \
-        }                                                                                          \
-    } while (false)
-
-bool bit_at(std::span<const std::uint8_t> data, std::uint64_t index) {
-    return ((data[static_cast<std::size_t>(index / 8)] >> (index % 8)) & 1) != 0;
-}
-
-bool consumed_equals(std::span<const std::uint8_t> data, std::uint64_t start, std::uint64_t end,
-                     const BitWriter& writer) {
-    if (end - start != writer.bit_len())
-        return false;
-    for (std::uint64_t i = 0; i < writer.bit_len(); ++i) {
-        if (bit_at(data, start + i) != bit_at(writer.bytes(), i))
-            return false;
-    }
-    return true;
-}
+using kerv_codec::fuzz::bit_at;
+using kerv_codec::fuzz::consumed_equals;
 
 enum class Side : std::uint8_t { Blue, Red, Neutral };
 enum class Skill : std::uint8_t { Rookie, Regular, Veteran, Ace };
