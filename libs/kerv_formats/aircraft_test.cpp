@@ -1,6 +1,7 @@
 #include "kerv_formats/aircraft.hpp"
 
 #include "kerv_test_support/brf_records.hpp"
+#include "kerv_test_support/results.hpp"
 
 #include <gtest/gtest.h>
 
@@ -126,12 +127,7 @@ using kerv_formats::FormatResult;
 using kerv_test_support::BrfRecordText;
 using kerv_test_support::EnvelopeRowText;
 
-template <class T> std::string error_of(const FormatResult<T>& result) {
-    if (result.has_value())
-        return "<ok>";
-    EXPECT_EQ(result.error().kind, ErrorKind::InvalidData);
-    return result.error().message;
-}
+using kerv_test_support::error_of;
 
 FormatResult<AircraftRecord> read(const BrfRecordText& text) {
     return read_pt_aircraft(text.bytes());

@@ -1,4 +1,5 @@
 #include "kerv_formats/brf.hpp"
+#include "kerv_test_support/results.hpp"
 
 #include <gtest/gtest.h>
 
@@ -28,12 +29,7 @@ std::string doc(const std::string& body) {
     return kSig + "\n" + body + "end\n";
 }
 
-template <class T> std::string error_of(const FormatResult<T>& result) {
-    if (result.has_value())
-        return "<ok>";
-    EXPECT_EQ(result.error().kind, ErrorKind::InvalidData);
-    return result.error().message;
-}
+using kerv_test_support::error_of;
 
 TEST(BrfParse, MinimalDocuments) {
     auto bare = parse(kSig + "\nend\n");

@@ -1,6 +1,7 @@
 #include "kerv_formats/flight_model.hpp"
 
 #include "kerv_test_support/native_tables.hpp"
+#include "kerv_test_support/results.hpp"
 
 #include <gtest/gtest.h>
 
@@ -19,12 +20,7 @@ using kerv_formats::FormatResult;
 constexpr std::int32_t kMin32 = std::numeric_limits<std::int32_t>::min();
 constexpr std::int32_t kMax32 = std::numeric_limits<std::int32_t>::max();
 
-template <class T> std::string error_of(const FormatResult<T>& result) {
-    if (result.has_value())
-        return "<ok>";
-    EXPECT_EQ(result.error().kind, ErrorKind::InvalidData);
-    return result.error().message;
-}
+using kerv_test_support::error_of;
 
 TEST(NativeNumbers, ToFixed8RoundsHalfAwayFromZeroAndRefusesOutOfRange) {
     const struct {

@@ -1,6 +1,7 @@
 #include "kerv_formats/mission.hpp"
 
 #include "kerv_test_support/bytes.hpp"
+#include "kerv_test_support/results.hpp"
 #include "kerv_test_support/theaters.hpp"
 
 #include <gtest/gtest.h>
@@ -16,12 +17,7 @@ using kerv_test_support::TextBuilder;
 using kerv_test_support::to_bytes;
 using std::nullopt;
 
-template <class T> std::string error_of(const kerv_formats::FormatResult<T>& result) {
-    if (result)
-        return "(accepted)";
-    EXPECT_EQ(result.error().kind, ErrorKind::InvalidData);
-    return result.error().message;
-}
+using kerv_test_support::error_of;
 
 MissionLayout layout_of(const TextBuilder& text, std::string_view name = "test.m") {
     const auto layout = read_mission_layout(name, text.bytes());
@@ -176,7 +172,7 @@ TEST(MissionLayouts, RecordRules) {
                            .line("  type B.OT")
                            .line("  pos 1 2 3")
                            .line("."),
-                       "(accepted)");
+                       "<ok>");
     cases.emplace_back(text_format().line("obj").line("  type A.OT").line("  pos 1 2 3"),
                        "TEST.M:2: unterminated object record");
     for (const auto& [text, message] : cases)

@@ -1,6 +1,7 @@
 #include "kerv_formats/mission_text.hpp"
 
 #include "kerv_test_support/bytes.hpp"
+#include "kerv_test_support/results.hpp"
 #include "kerv_test_support/theaters.hpp"
 
 #include <gtest/gtest.h>
@@ -15,12 +16,7 @@ using kerv_test_support::TextBuilder;
 using kerv_test_support::to_bytes;
 using std::nullopt;
 
-template <class T> std::string error_of(const kerv_formats::FormatResult<T>& result) {
-    if (result)
-        return "(accepted)";
-    EXPECT_EQ(result.error().kind, ErrorKind::InvalidData);
-    return result.error().message;
-}
+using kerv_test_support::error_of;
 
 TEST(RetailInteger, ReadsHexadecimalAndDecimal) {
     const std::pair<std::string_view, std::int32_t> accepted[] = {

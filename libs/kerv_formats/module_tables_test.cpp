@@ -1,6 +1,7 @@
 #include "kerv_formats/module_tables.hpp"
 
 #include "kerv_test_support/bytes.hpp"
+#include "kerv_test_support/results.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,12 +16,7 @@ using namespace kerv_formats::module_tables;
 using kerv_formats::ErrorKind;
 using kerv_test_support::ByteBuilder;
 
-template <class T> std::string error_of(const kerv_formats::FormatResult<T>& result) {
-    if (result)
-        return "(accepted)";
-    EXPECT_EQ(result.error().kind, ErrorKind::InvalidData);
-    return result.error().message;
-}
+using kerv_test_support::error_of;
 
 constexpr std::uint32_t kBase = 0x401000;
 

@@ -1,6 +1,7 @@
 #include "kerv_formats/quick_template.hpp"
 
 #include "kerv_test_support/quick_templates.hpp"
+#include "kerv_test_support/results.hpp"
 
 #include <gtest/gtest.h>
 
@@ -32,12 +33,7 @@ std::vector<std::uint8_t> lines_of(std::initializer_list<std::string_view> lines
     return bytes_of(text);
 }
 
-template <class T> std::string error_of(const FormatResult<T>& result) {
-    if (result)
-        return "(accepted)";
-    EXPECT_EQ(result.error().kind, ErrorKind::InvalidData);
-    return result.error().message;
-}
+using kerv_test_support::error_of;
 
 std::string read_error(const std::vector<std::uint8_t>& bytes) {
     return error_of(read_quick_template(kName, bytes));
@@ -262,7 +258,7 @@ TEST(QuickTemplate, ObjectRecordErrors) {
         {record({"  type T72.NT", "  pos 1 2 3", "  nationality 1", "  startTime soon"}),
          "QTAAA:2: integer outside i32"},
         // Unchecked extra fields never fail.
-        {record({"  type T72.NT", "  pos 1 2 3", "  nationality 1", "  name \x01"}), "(accepted)"},
+        {record({"  type T72.NT", "  pos 1 2 3", "  nationality 1", "  name \x01"}), "<ok>"},
         {record({"  type T72.NT", "  type T72.NT"}), "QTAAA:4: duplicate object field type"},
         {record({"  pos 1 2 3", "  Pos 1 2 3"}), "QTAAA:2: missing object type"},
         {record({"  type T72.NT", "pos 1 2 3"}), "QTAAA:4: unterminated object record"},

@@ -1,6 +1,7 @@
 #include "kerv_formats/surface_unit.hpp"
 
 #include "kerv_test_support/object_records.hpp"
+#include "kerv_test_support/results.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,12 +17,7 @@ using kerv_formats::FormatResult;
 using kerv_test_support::BrfRecordText;
 using kerv_test_support::nt_record;
 
-template <class T> std::string error_of(const FormatResult<T>& result) {
-    if (result.has_value())
-        return "<ok>";
-    EXPECT_EQ(result.error().kind, ErrorKind::InvalidData);
-    return result.error().message;
-}
+using kerv_test_support::error_of;
 
 FormatResult<SurfaceUnitRecord> read(const BrfRecordText& record) {
     const auto bytes = record.bytes();

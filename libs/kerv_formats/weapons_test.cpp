@@ -1,6 +1,7 @@
 #include "kerv_formats/weapons.hpp"
 
 #include "kerv_test_support/brf_records.hpp"
+#include "kerv_test_support/results.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,12 +14,7 @@ using kerv_formats::ErrorKind;
 using kerv_formats::FormatResult;
 using kerv_test_support::BrfRecordText;
 
-template <class T> std::string error_of(const FormatResult<T>& result) {
-    if (result.has_value())
-        return "<ok>";
-    EXPECT_EQ(result.error().kind, ErrorKind::InvalidData);
-    return result.error().message;
-}
+using kerv_test_support::error_of;
 
 FormatResult<Weapon> read(const BrfRecordText& text, std::string_view name = "aim9m.jt") {
     return read_jt_projectile(name, text.bytes());

@@ -1,4 +1,5 @@
 #include "kerv_formats/flight_model.hpp"
+#include "kerv_test_support/results.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,12 +11,7 @@ using namespace kerv_formats::flight_model;
 using kerv_formats::ErrorKind;
 using kerv_formats::FormatResult;
 
-template <class T> std::string error_of(const FormatResult<T>& result) {
-    if (result.has_value())
-        return "<ok>";
-    EXPECT_EQ(result.error().kind, ErrorKind::InvalidData);
-    return result.error().message;
-}
+using kerv_test_support::error_of;
 
 ContactInputs touching() {
     ContactInputs in;

@@ -1,6 +1,7 @@
 #include "kerv_formats/flight_model/diagnostic.hpp"
 
 #include "kerv_test_support/brf_records.hpp"
+#include "kerv_test_support/results.hpp"
 
 #include <gtest/gtest.h>
 
@@ -17,12 +18,7 @@ using kerv_formats::aircraft::AircraftRecord;
 using kerv_formats::flight_model::diagnostic::flight_model_diagnostic;
 using kerv_test_support::BrfRecordText;
 
-template <class T> std::string error_of(const FormatResult<T>& result) {
-    if (result.has_value())
-        return "<ok>";
-    EXPECT_EQ(result.error().kind, ErrorKind::InvalidData);
-    return result.error().message;
-}
+using kerv_test_support::error_of;
 
 BrfRecordText fixture() {
     BrfRecordText text = kerv_test_support::pt_record(AircraftId::F18);

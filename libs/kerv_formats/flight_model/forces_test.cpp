@@ -1,6 +1,7 @@
 #include "kerv_formats/flight_model.hpp"
 
 #include "kerv_test_support/native_tables.hpp"
+#include "kerv_test_support/results.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,12 +16,7 @@ using kerv_formats::ErrorKind;
 using kerv_formats::FormatResult;
 using kerv_formats::aircraft::Envelope;
 
-template <class T> std::string error_of(const FormatResult<T>& result) {
-    if (result.has_value())
-        return "<ok>";
-    EXPECT_EQ(result.error().kind, ErrorKind::InvalidData);
-    return result.error().message;
-}
+using kerv_test_support::error_of;
 
 TEST(NativeLift, TapersBelowTheStallSpeedPlusUpTo146) {
     const Deployables clean;

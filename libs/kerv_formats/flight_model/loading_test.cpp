@@ -1,4 +1,5 @@
 #include "kerv_formats/flight_model/loading.hpp"
+#include "kerv_test_support/results.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,12 +14,7 @@ using kerv_formats::ErrorKind;
 using kerv_formats::FormatResult;
 using kerv_formats::aircraft::Envelope;
 
-template <class T> std::string error_of(const FormatResult<T>& result) {
-    if (result.has_value())
-        return "<ok>";
-    EXPECT_EQ(result.error().kind, ErrorKind::InvalidData);
-    return result.error().message;
-}
+using kerv_test_support::error_of;
 
 TEST(NativeWeightClamp, PercentagesOfTheUsefulLoad) {
     // Empty 10000, maximum 20000: fuel 3000 lb and payload 2000 make half the useful load.

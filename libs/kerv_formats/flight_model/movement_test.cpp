@@ -1,6 +1,7 @@
 #include "kerv_formats/flight_model.hpp"
 
 #include "kerv_test_support/native_tables.hpp"
+#include "kerv_test_support/results.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,12 +13,7 @@ using namespace kerv_formats::flight_model;
 using kerv_formats::ErrorKind;
 using kerv_formats::FormatResult;
 
-template <class T> std::string error_of(const FormatResult<T>& result) {
-    if (result.has_value())
-        return "<ok>";
-    EXPECT_EQ(result.error().kind, ErrorKind::InvalidData);
-    return result.error().message;
-}
+using kerv_test_support::error_of;
 
 const NativeTables& tables() {
     static const NativeTables t = kerv_test_support::native_test_tables();

@@ -1,4 +1,5 @@
 #include "kerv_formats/flight_model.hpp"
+#include "kerv_test_support/results.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,12 +15,7 @@ using kerv_formats::FormatResult;
 using kerv_formats::brf::BrfRecord;
 using kerv_formats::brf::BrfStatement;
 
-template <class T> std::string error_of(const FormatResult<T>& result) {
-    if (result.has_value())
-        return "<ok>";
-    EXPECT_EQ(result.error().kind, ErrorKind::InvalidData);
-    return result.error().message;
-}
+using kerv_test_support::error_of;
 
 // Every profile key with a value of its own, in reading order.
 const std::vector<std::string_view>& profile_keys() {

@@ -1,6 +1,7 @@
 #include "kerv_formats/flight_model/tick.hpp"
 
 #include "kerv_test_support/native_tables.hpp"
+#include "kerv_test_support/results.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,12 +15,7 @@ using kerv_formats::ErrorKind;
 using kerv_formats::FormatResult;
 using kerv_formats::aircraft::Envelope;
 
-template <class T> std::string error_of(const FormatResult<T>& result) {
-    if (result.has_value())
-        return "<ok>";
-    EXPECT_EQ(result.error().kind, ErrorKind::InvalidData);
-    return result.error().message;
-}
+using kerv_test_support::error_of;
 
 const NativeTables& tables() {
     static const NativeTables t = kerv_test_support::native_test_tables();

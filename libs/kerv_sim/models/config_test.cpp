@@ -3,6 +3,7 @@
 #include "kerv_formats/aircraft.hpp"
 #include "kerv_formats/flight_model/diagnostic.hpp"
 #include "kerv_test_support/brf_records.hpp"
+#include "kerv_test_support/results.hpp"
 
 #include <gtest/gtest.h>
 
@@ -28,12 +29,7 @@ constexpr double kDeg = 0.017453292519943295;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-template <class T> std::string error_of(const FormatResult<T>& result) {
-    if (result.has_value())
-        return "<ok>";
-    EXPECT_EQ(result.error().kind, ErrorKind::InvalidData);
-    return result.error().message;
-}
+using kerv_test_support::error_of;
 
 constexpr Equipment kEquipment{2.5, 1.5, 0.25, 0.75, 0.9, 6.0};
 

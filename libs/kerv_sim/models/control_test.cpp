@@ -2,6 +2,7 @@
 
 #include "kerv_formats/aircraft.hpp"
 #include "kerv_test_support/brf_records.hpp"
+#include "kerv_test_support/results.hpp"
 
 #include <gtest/gtest.h>
 
@@ -23,12 +24,7 @@ using kerv_test_support::BrfRecordText;
 constexpr double kDeg = 0.017453292519943295;
 constexpr double kTick = 1.0 / 120.0;
 
-template <class T> std::string error_of(const FormatResult<T>& result) {
-    if (result.has_value())
-        return "<ok>";
-    EXPECT_EQ(result.error().kind, ErrorKind::InvalidData);
-    return result.error().message;
-}
+using kerv_test_support::error_of;
 
 void set_axis(BrfRecordText& text, const std::string& prefix, const LoadedAxis& axis) {
     text.set("flight", prefix + ".min", axis.minimum);
