@@ -332,6 +332,19 @@ private:
         out = static_cast<std::uint64_t>(t);
         return true;
     }
+    // The target of the 16-bit relative branch of the 4-byte record at p.
+    bool branch_target(std::uint64_t p, std::uint64_t& out) {
+        std::int16_t rel = 0;
+        return i16(p + 2, rel) && target(p + 4, rel, out);
+    }
+    // A 4-byte conditional branch: to its target when taken, else to the next record.
+    bool branch_if(std::uint64_t p, bool taken) {
+        if (!taken) {
+            position_ = p + 4;
+            return true;
+        }
+        return branch_target(p, position_);
+    }
     std::int32_t override_value(std::uint64_t key) const {
         auto it = overrides_.find(key);
         return it == overrides_.end() ? 0 : it->second;
@@ -390,9 +403,8 @@ private:
         case 0x00:
             return do_return(finished);
         case 0x12: {
-            std::int16_t rel = 0;
             std::uint64_t t = 0;
-            if (!i16(p + 2, rel) || !target(p + 4, rel, t))
+            if (!branch_target(p, t))
                 return false;
             push(p + 4, false);
             position_ = t;
@@ -437,31 +449,14 @@ private:
             return true;
         }
         case 0x48:
-            if (scenery_) {
-                std::int16_t rel = 0;
-                std::uint64_t t = 0;
-                if (!i16(p + 2, rel) || !target(p + 4, rel, t))
-                    return false;
-                position_ = t;
-                return true;
-            }
-            position_ = p + 4;
-            return true;
+            return branch_if(p, scenery_);
         case 0x7A:
             return vertex(p);
         case 0x82:
             return vertex_list(p);
         case 0xAC:
-            if (!reference_ && !overrides_.empty() && override_value(kDestroyedFormKey) != 0) {
-                std::int16_t rel = 0;
-                std::uint64_t t = 0;
-                if (!i16(p + 2, rel) || !target(p + 4, rel, t))
-                    return false;
-                position_ = t;
-                return true;
-            }
-            position_ = p + 4;
-            return true;
+            return branch_if(p, !reference_ && !overrides_.empty() &&
+                                    override_value(kDestroyedFormKey) != 0);
         case 0xBC:
             return primitive(p);
         case 0xC4:
