@@ -235,6 +235,54 @@ TEST(LiveBindings, LookupsSkipSuppressedBindings) {
     EXPECT_FALSE(drives_flight_action(b, "pad", "button:1"));
 }
 
+TEST(LiveBindings, CalibrationShapes) {
+    struct Case {
+        const char* line; // binding on pad axis:0
+        double rest;      // first reading, at rest
+        double value;
+        double expected;
+    };
+    const double shaped = (0.4 / 0.9) * (0.4 / 0.9) * 0.5;
+    const std::vector<Case> cases{
+        // Off-centre axis with deadzone, curve and an inverting half scale.
+        {"pitch axis -1 0.2 1 0.1 2 -0.5 10", 0.2, 0.6, -shaped},
+        {"pitch axis -1 0.2 1 0.1 2 -0.5 10", 0.2, -0.4, shaped},
+        {"pitch axis -1 0.2 1 0.1 2 -0.5 10", 0.2, 5.0, -0.5},
+        {"pitch axis -1 0.2 1 0.1 2 -0.5 10", 0.2, 0.28, 0.0},
+        // A lever inverted by a negative scale, whose size is not used.
+        {"collective unit 0 0.5 2 0.3 3 -0.1 10", 2.0, 0.5, 0.75},
+        {"collective unit 0 0.5 2 0.3 3 -0.1 10", 2.0, -7.0, 1.0},
+        // A trigger driving the axis one way.
+        {"roll trigger-negative -1 0 1 0.2 1 0.5 10", -1.0, 0.6, -0.375},
+        {"roll trigger-negative -1 0 1 0.2 1 0.5 10", -1.0, -0.5, -0.03125},
+        {"roll trigger-negative -1 0 1 0.2 1 0.5 10", -1.0, -0.7, 0.0},
+    };
+    for (const auto& c : cases) {
+        auto b = make(std::string("bind * axis:0 ") + c.line + "\n");
+        feed(b, "pad", "axis:0", c.rest);
+        feed(b, "pad", "axis:0", c.value);
+        const auto& binding = b.profile.bindings[0];
+        const auto axis = std::get<ControlAxis>(binding.action);
+        EXPECT_NEAR(action_value(b, axis, 0), c.expected, 1e-15) << c.line << " @ " << c.value;
+    }
+}
+
+TEST(LiveBindings, ModifierControlsAreNotBoundAlone) {
+    auto b = make("modifier * button:5\n"
+                  "modifier * hat:0=4\n"
+                  "bind * button:5 zoom-in press\n"
+                  "bind * hat:0 zoom-out position=4\n"
+                  "bind * hat:0 eject position=2\n"
+                  "bind * button:5+button:6 laze press\n");
+    for (const auto* control : {"button:5", "button:6", "hat:0"})
+        feed(b, "pad", control, 0);
+    feed(b, "pad", "button:5", 1);
+    feed(b, "pad", "hat:0", 4);
+    feed(b, "pad", "hat:0", 2);
+    feed(b, "pad", "button:6", 1);
+    EXPECT_EQ(drain(b), (Texts{"pad eject", "pad laze"}));
+}
+
 // ---- action values and the per-tick sample ----
 
 TEST(FlightSample, OpposedHoldKeysCancel) {
