@@ -37,13 +37,7 @@ const std::string* ui_word_of(const Binding& binding) {
 }
 
 std::optional<Switch> toggled_switch(const Binding& binding) {
-    const auto* pilot = std::get_if<pilot::PilotCommand>(&binding.action);
-    if (pilot == nullptr)
-        return std::nullopt;
-    const auto* toggle = std::get_if<cmd::Toggle>(pilot);
-    if (toggle == nullptr)
-        return std::nullopt;
-    return toggle->target;
+    return profile_text::toggled_switch(binding.action);
 }
 
 double clamp_unit(double x, double lo, double hi) { return std::fmin(std::fmax(x, lo), hi); }

@@ -64,20 +64,6 @@ bool is_keyboard_or_mouse(std::string_view device) {
            device == "replay-keyboard";
 }
 
-std::vector<std::string_view> split_at(std::string_view s, char separator) {
-    std::vector<std::string_view> parts;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t at = s.find(separator, start);
-        if (at == std::string_view::npos) {
-            parts.push_back(s.substr(start));
-            return parts;
-        }
-        parts.push_back(s.substr(start, at - start));
-        start = at + 1;
-    }
-}
-
 // An unsigned decimal with an optional leading "+", within lo..hi.
 bool small_number_in(std::string_view word, std::uint64_t lo, std::uint64_t hi) {
     const auto n = text::parse_u64(word);
@@ -131,10 +117,7 @@ const std::string* ui_word_of(const BindingAction& action) {
     return ui != nullptr ? &ui->word : nullptr;
 }
 
-bool is_pilot_toggle(const BindingAction& action) {
-    const auto* pilot = std::get_if<PilotCommand>(&action);
-    return pilot != nullptr && std::holds_alternative<cmd::Toggle>(*pilot);
-}
+bool is_pilot_toggle(const BindingAction& action) { return toggled_switch(action).has_value(); }
 
 std::optional<BindingMode> parse_mode_word(std::string_view word, std::string& error) {
     using K = BindingMode::Kind;
@@ -370,6 +353,16 @@ std::optional<std::string> apply_directive(InputProfile& profile,
 
 } // namespace
 
+std::optional<Switch> toggled_switch(const BindingAction& action) {
+    const auto* pilot = std::get_if<PilotCommand>(&action);
+    if (pilot == nullptr)
+        return std::nullopt;
+    const auto* toggle = std::get_if<cmd::Toggle>(pilot);
+    if (toggle == nullptr)
+        return std::nullopt;
+    return toggle->target;
+}
+
 std::string_view control_axis_text(ControlAxis axis) {
     return kControlAxisTexts.at(static_cast<std::size_t>(axis));
 }
@@ -586,7 +579,7 @@ PlusParts split_plus(std::string_view control) {
     const std::size_t last = control.rfind('+');
     if (last == std::string_view::npos)
         return {{}, control};
-    return {split_at(control.substr(0, last), '+'), control.substr(last + 1)};
+    return {text::split_at(control.substr(0, last), '+'), control.substr(last + 1)};
 }
 
 std::size_t condition_base(std::string_view part) {
@@ -616,7 +609,7 @@ std::optional<double> evaluate_control_condition(std::string_view part, double v
 bool validate_control_chord(std::string_view device, std::string_view control) {
     if (is_keyboard_or_mouse(device))
         return !control.empty() && control.find('+') == std::string_view::npos;
-    const auto parts = split_at(control, '+');
+    const auto parts = text::split_at(control, '+');
     if (parts.size() > 3)
         return false;
     for (std::size_t i = 0; i < parts.size(); ++i) {

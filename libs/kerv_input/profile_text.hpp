@@ -149,6 +149,9 @@ PlusParts split_plus(std::string_view control);
 std::size_t condition_base(std::string_view part);
 std::optional<double> evaluate_control_condition(std::string_view part, double value);
 
+// The switch of a `Pilot` `Toggle` action.
+std::optional<Switch> toggled_switch(const BindingAction& action);
+
 // Names shared with the pilot input tape.
 std::string_view control_axis_text(ControlAxis axis);
 std::string_view switch_text(Switch value);

@@ -47,38 +47,17 @@ bool command_is_valid(const pilot::PilotCommand& command) {
     return true;
 }
 
-// Splits at ':' keeping empty parts.
-std::vector<std::string_view> split_colon(std::string_view token) {
-    std::vector<std::string_view> parts;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t at = token.find(':', start);
-        if (at == std::string_view::npos) {
-            parts.push_back(token.substr(start));
-            return parts;
-        }
-        parts.push_back(token.substr(start, at - start));
-        start = at + 1;
-    }
-}
-
 std::optional<Switch> switch_named(std::string_view name) {
     const auto action = profile_text::parse_binding_action(name);
     if (!action.has_value())
         return std::nullopt;
-    const auto* pilot = std::get_if<pilot::PilotCommand>(&*action);
-    if (pilot == nullptr)
-        return std::nullopt;
-    const auto* toggle = std::get_if<cmd::Toggle>(pilot);
-    if (toggle == nullptr)
-        return std::nullopt;
-    return toggle->target;
+    return profile_text::toggled_switch(*action);
 }
 
 // Reads one command or lift-group token into the record; false when it is invalid.
 bool read_token(std::string_view token, int version, PilotInput& record,
                 std::array<bool, pilot::kFlightAxisCount>& levers_seen) {
-    const auto parts = split_colon(token);
+    const auto parts = text::split_at(token, ':');
     const bool early = version < 3;
     const auto number = [](std::string_view word) { return text::parse_decimal(word); };
     switch (parts.size()) {

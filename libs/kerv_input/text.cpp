@@ -78,6 +78,20 @@ std::vector<std::string_view> split_white_space(std::string_view line) {
     return words;
 }
 
+std::vector<std::string_view> split_at(std::string_view s, char separator) {
+    std::vector<std::string_view> parts;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t at = s.find(separator, start);
+        if (at == std::string_view::npos) {
+            parts.push_back(s.substr(start));
+            return parts;
+        }
+        parts.push_back(s.substr(start, at - start));
+        start = at + 1;
+    }
+}
+
 std::string_view trim_white_space(std::string_view line) {
     std::size_t begin = 0;
     while (begin < line.size()) {

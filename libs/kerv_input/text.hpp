@@ -13,6 +13,9 @@ namespace kerv_input::text {
 // Splits at runs of white space (ASCII and the Unicode white-space characters); no empty words.
 std::vector<std::string_view> split_white_space(std::string_view line);
 
+// Splits at every `separator`, keeping empty parts ("a::b" gives "a", "", "b").
+std::vector<std::string_view> split_at(std::string_view s, char separator);
+
 // Removes white space at both ends.
 std::string_view trim_white_space(std::string_view line);
 
