@@ -40,9 +40,13 @@ std::optional<Switch> toggled_switch(const Binding& binding) {
     return profile_text::toggled_switch(binding.action);
 }
 
-double clamp_unit(double x, double lo, double hi) { return std::fmin(std::fmax(x, lo), hi); }
+double clamp_unit(double x, double lo, double hi) {
+    return std::fmin(std::fmax(x, lo), hi);
+}
 
-double sign_of(double x) { return x < 0 ? -1.0 : (x > 0 ? 1.0 : 0.0); }
+double sign_of(double x) {
+    return x < 0 ? -1.0 : (x > 0 ? 1.0 : 0.0);
+}
 
 // Lever value: 0..1 across min..max, turned round by a negative scale.
 double unit_value(const Calibration& c, double v) {
@@ -61,8 +65,8 @@ double shaped(double magnitude, const Calibration& c) {
 double axis_value(const Calibration& c, double v) {
     if (!std::isfinite(v))
         return 0;
-    const double n = v >= c.center ? (v - c.center) / (c.max - c.center)
-                                    : (v - c.center) / (c.center - c.min);
+    const double n =
+        v >= c.center ? (v - c.center) / (c.max - c.center) : (v - c.center) / (c.center - c.min);
     const double clamped = clamp_unit(n, -1, 1);
     return shaped(std::fabs(clamped), c) * sign_of(clamped) * c.scale;
 }
@@ -93,9 +97,10 @@ bool acts_while_suspended(const Binding& binding) {
     if (word == nullptr)
         return false;
     static constexpr std::array<std::string_view, 11> kWords{
-        "menu",         "pause",          "flood-dim",  "flood-brighten", "instruments-dim",
-        "instruments-brighten", "key:Ctrl-i", "key:Ctrl-h", "key:Shift-[", "key:Shift-]",
-        "key:Ctrl-Shift-f"};
+        "menu",           "pause",           "flood-dim",
+        "flood-brighten", "instruments-dim", "instruments-brighten",
+        "key:Ctrl-i",     "key:Ctrl-h",      "key:Shift-[",
+        "key:Shift-]",    "key:Ctrl-Shift-f"};
     if (word->starts_with("menu-"))
         return true;
     return std::find(kWords.begin(), kWords.end(), *word) != kWords.end();
@@ -121,7 +126,9 @@ void fire(InputBindings& b, std::string_view device, BindingAction action) {
     b.events.push_back(InputEvent{std::string(device), std::move(action)});
 }
 
-bool is_chord(const std::string& control) { return control.find('+') != std::string::npos; }
+bool is_chord(const std::string& control) {
+    return control.find('+') != std::string::npos;
+}
 
 double controller_value(const InputBindings& b, std::string_view device, std::string_view control) {
     const auto it = b.controller_values.find({std::string(device), std::string(control)});
@@ -162,8 +169,8 @@ std::string select_chord(const InputBindings& b, std::string_view device, std::s
 
 void apply(InputBindings& b, std::string_view device, std::string_view control, double value,
            bool baseline) {
-    apply_control_reading(b, InputReading{std::string(device), std::string(control), value,
-                                          baseline});
+    apply_control_reading(b,
+                          InputReading{std::string(device), std::string(control), value, baseline});
 }
 
 void chord_step(InputBindings& b, std::string_view device, std::string_view control, double value,
@@ -353,7 +360,8 @@ void act(InputBindings& b, const Binding& binding, BindingState& s, std::string_
         const double scale = binding.calibration.scale;
         if (drives_axis(binding, ControlAxis::ThrottleRate)) {
             fire(b, device,
-                 pilot::PilotCommand{cmd::AdjustThrottle{static_cast<double>(steps) * 0.01 * scale}});
+                 pilot::PilotCommand{
+                     cmd::AdjustThrottle{static_cast<double>(steps) * 0.01 * scale}});
         } else if (static_cast<double>(steps) * scale > 0) {
             for (std::int32_t i = 0; i < std::abs(steps); ++i)
                 fire(b, device, binding.action);
@@ -444,10 +452,10 @@ void apply_control_reading(InputBindings& b, const InputReading& reading) {
 
 bool forget_device(InputBindings& b, std::string_view device) {
     static constexpr std::array<ControlAxis, 12> kFlightAxes{
-        ControlAxis::Pitch,          ControlAxis::Roll,           ControlAxis::Yaw,
-        ControlAxis::Throttle,       ControlAxis::VectorPitch,    ControlAxis::VectorPitchRate,
-        ControlAxis::VectorYaw,      ControlAxis::VectorYawRate,  ControlAxis::Conversion,
-        ControlAxis::ConversionRate, ControlAxis::Collective,     ControlAxis::CollectiveRate};
+        ControlAxis::Pitch,          ControlAxis::Roll,          ControlAxis::Yaw,
+        ControlAxis::Throttle,       ControlAxis::VectorPitch,   ControlAxis::VectorPitchRate,
+        ControlAxis::VectorYaw,      ControlAxis::VectorYawRate, ControlAxis::Conversion,
+        ControlAxis::ConversionRate, ControlAxis::Collective,    ControlAxis::CollectiveRate};
     bool was_source = false;
     for (const auto axis : kFlightAxes) {
         const auto it = b.axis_sources.find(axis);
@@ -610,8 +618,9 @@ std::array<double, 2> sight_axis_pair(InputBindings& b) {
 std::optional<std::array<float, 2>> bound_head_pose(InputBindings& b) {
     bool bound = false;
     for (std::size_t i = 0; i < b.profile.bindings.size(); ++i)
-        if (!b.suppressed.contains(i) && (drives_axis(b.profile.bindings[i], ControlAxis::HeadYaw) ||
-                                          drives_axis(b.profile.bindings[i], ControlAxis::HeadPitch)))
+        if (!b.suppressed.contains(i) &&
+            (drives_axis(b.profile.bindings[i], ControlAxis::HeadYaw) ||
+             drives_axis(b.profile.bindings[i], ControlAxis::HeadPitch)))
             bound = true;
     if (!bound)
         return std::nullopt;

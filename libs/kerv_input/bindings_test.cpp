@@ -41,8 +41,7 @@ std::string describe(const InputEvent& event) {
     std::string text = event.device + " ";
     if (const auto* pilot = std::get_if<PilotCommand>(&event.action)) {
         if (const auto* set = std::get_if<cmd::Set>(pilot))
-            return text + "set:" +
-                   std::string(kerv_input::profile_text::switch_text(set->target)) +
+            return text + "set:" + std::string(kerv_input::profile_text::switch_text(set->target)) +
                    (set->on ? ":1" : ":0");
         if (const auto* adjust = std::get_if<cmd::AdjustThrottle>(pilot))
             return text + "adjust:" + kerv_input::text::format_decimal(adjust->value);
@@ -324,7 +323,7 @@ TEST(FlightSample, ThrottleLeverIsPickedUp) {
     EXPECT_EQ(rate.input.throttle_rate, 1.0);
     feed(b, "keyboard", "r", 0);
     EXPECT_EQ(sample_bindings(b, 0.3).input.throttle, std::nullopt); // lever at 0.6
-    feed(b, "pad", "axis:3", 0.1);                                    // crosses 0.3
+    feed(b, "pad", "axis:3", 0.1);                                   // crosses 0.3
     EXPECT_EQ(sample_bindings(b, 0.3).input.throttle, 0.1);
 }
 
@@ -433,14 +432,22 @@ std::uint64_t scripted_run() {
         bool analogue;
     };
     const std::vector<Control> controls{
-        {"keyboard", "flight-pitch", true}, {"keyboard", "Ctrl-ArrowUp", false},
-        {"keyboard", "Ctrl-ArrowLeft", false}, {"keyboard", "0", false},
-        {"keyboard", "Tab", false},         {"mouse", "wheel:up", false},
-        {"pad-1", "axis:0", true},          {"pad-1", "axis:1", true},
-        {"pad-2", "axis:2", true},          {"pad-1", "axis:3", true},
-        {"pad-1", "button:1", false},       {"pad-1", "button:9", false},
-        {"pad-2", "button:2", false},       {"pad-2", "axis:4", true},
-        {"pad-2", "axis:5", true},          {"pad-1", "hat:0", false},
+        {"keyboard", "flight-pitch", true},
+        {"keyboard", "Ctrl-ArrowUp", false},
+        {"keyboard", "Ctrl-ArrowLeft", false},
+        {"keyboard", "0", false},
+        {"keyboard", "Tab", false},
+        {"mouse", "wheel:up", false},
+        {"pad-1", "axis:0", true},
+        {"pad-1", "axis:1", true},
+        {"pad-2", "axis:2", true},
+        {"pad-1", "axis:3", true},
+        {"pad-1", "button:1", false},
+        {"pad-1", "button:9", false},
+        {"pad-2", "button:2", false},
+        {"pad-2", "axis:4", true},
+        {"pad-2", "axis:5", true},
+        {"pad-1", "hat:0", false},
     };
     std::uint64_t seed = 0x2545F4914F6CDD1Dull;
     const auto next = [&] {

@@ -65,9 +65,9 @@ struct NozzlePreset {
 };
 } // namespace lift
 
-using LiftCommand = std::variant<lift::SetStability, lift::CycleStability, lift::TrimSet,
-                                 lift::TrimAdjust, lift::TrimCentre, lift::NozzleStep,
-                                 lift::NozzlePreset>;
+using LiftCommand =
+    std::variant<lift::SetStability, lift::CycleStability, lift::TrimSet, lift::TrimAdjust,
+                 lift::TrimCentre, lift::NozzleStep, lift::NozzlePreset>;
 
 // Discrete pilot commands; the variant index is the stored discriminant (0..8).
 namespace command {
@@ -110,10 +110,9 @@ struct Lift {
 };
 } // namespace command
 
-using PilotCommand =
-    std::variant<command::Eject, command::Toggle, command::Set, command::Throttle,
-                 command::AdjustThrottle, command::SetAxis, command::AdjustAxis,
-                 command::NeutralVector, command::Lift>;
+using PilotCommand = std::variant<command::Eject, command::Toggle, command::Set, command::Throttle,
+                                  command::AdjustThrottle, command::SetAxis, command::AdjustAxis,
+                                  command::NeutralVector, command::Lift>;
 
 // The pilot's input of one tick. Optional values are absent when no control sets them; the
 // lever arrays follow FlightAxis order.

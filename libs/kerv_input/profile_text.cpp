@@ -17,16 +17,33 @@ namespace cmd = pilot::command;
 namespace lift = pilot::lift;
 
 constexpr std::array<std::string_view, kControlAxisCount> kControlAxisTexts{
-    "pitch",           "roll",          "yaw",          "throttle",        "throttle-rate",
-    "vector-pitch",    "vector-pitch-rate", "vector-yaw", "vector-yaw-rate", "conversion",
-    "conversion-rate", "collective",    "collective-rate", "look-x",       "look-y",
-    "head-yaw",        "head-pitch",    "trim-pitch-rate", "trim-roll-rate", "trim-pedal-rate",
-    "sight-x",         "sight-y",
+    "pitch",
+    "roll",
+    "yaw",
+    "throttle",
+    "throttle-rate",
+    "vector-pitch",
+    "vector-pitch-rate",
+    "vector-yaw",
+    "vector-yaw-rate",
+    "conversion",
+    "conversion-rate",
+    "collective",
+    "collective-rate",
+    "look-x",
+    "look-y",
+    "head-yaw",
+    "head-pitch",
+    "trim-pitch-rate",
+    "trim-roll-rate",
+    "trim-pedal-rate",
+    "sight-x",
+    "sight-y",
 };
 
 constexpr std::array<std::string_view, pilot::kSwitchCount> kSwitchTexts{
-    "gear",  "flaps",  "airbrake", "hook",      "bay",                "engine",
-    "burner", "radar", "jammer",   "autopilot", "waypoint-autopilot", "hover-hold",
+    "gear",   "flaps",     "airbrake",           "hook",       "bay", "engine", "burner", "radar",
+    "jammer", "autopilot", "waypoint-autopilot", "hover-hold",
 };
 
 constexpr std::array<std::string_view, pilot::kFlightAxisCount> kFlightAxisTexts{
@@ -57,7 +74,9 @@ const std::vector<LiftText>& lift_texts() {
 
 const std::string_view kLineError = "invalid profile directive or limit exceeded";
 
-bool starts_with(std::string_view s, std::string_view prefix) { return s.starts_with(prefix); }
+bool starts_with(std::string_view s, std::string_view prefix) {
+    return s.starts_with(prefix);
+}
 
 bool is_keyboard_or_mouse(std::string_view device) {
     return device == "mouse" || device == "keyboard" || device == "replay-mouse" ||
@@ -77,8 +96,8 @@ bool is_keyboard_shortcut(std::string_view rest) {
     if (rest.size() == 1)
         return static_cast<unsigned char>(rest[0]) < 0x80;
     static constexpr std::array<std::string_view, 11> kNamed{
-        "Tab",       "Enter",     "Space",     "Escape",     "PageUp",   "PageDown",
-        "ArrowUp",   "ArrowDown", "ArrowLeft", "ArrowRight", "Backspace"};
+        "Tab",     "Enter",     "Space",     "Escape",     "PageUp",   "PageDown",
+        "ArrowUp", "ArrowDown", "ArrowLeft", "ArrowRight", "Backspace"};
     for (const auto name : kNamed)
         if (rest == name)
             return true;
@@ -108,16 +127,22 @@ bool is_interface_page_word(std::string_view word) {
     return false;
 }
 
-bool in_range(double x, double lo, double hi) { return std::isfinite(x) && x >= lo && x <= hi; }
+bool in_range(double x, double lo, double hi) {
+    return std::isfinite(x) && x >= lo && x <= hi;
+}
 
-const ControlAxis* axis_of(const BindingAction& action) { return std::get_if<ControlAxis>(&action); }
+const ControlAxis* axis_of(const BindingAction& action) {
+    return std::get_if<ControlAxis>(&action);
+}
 
 const std::string* ui_word_of(const BindingAction& action) {
     const auto* ui = std::get_if<UiCommand>(&action);
     return ui != nullptr ? &ui->word : nullptr;
 }
 
-bool is_pilot_toggle(const BindingAction& action) { return toggled_switch(action).has_value(); }
+bool is_pilot_toggle(const BindingAction& action) {
+    return toggled_switch(action).has_value();
+}
 
 std::optional<BindingMode> parse_mode_word(std::string_view word, std::string& error) {
     using K = BindingMode::Kind;
@@ -175,9 +200,9 @@ bool mode_allows(const BindingMode& mode, const BindingAction& action) {
         if (ui == nullptr)
             return false;
         static constexpr std::array<std::string_view, 14> kHoldWords{
-            "fire",          "fire-gun",       "drone-up",   "drone-down", "drone-left",
-            "drone-right",   "drone-forward",  "drone-backward", "drone-look", "drone-boost",
-            "sight-up",      "sight-down",     "sight-left", "sight-right"};
+            "fire",        "fire-gun",      "drone-up",       "drone-down", "drone-left",
+            "drone-right", "drone-forward", "drone-backward", "drone-look", "drone-boost",
+            "sight-up",    "sight-down",    "sight-left",     "sight-right"};
         for (const auto w : kHoldWords)
             if (*ui == w)
                 return true;
@@ -405,27 +430,114 @@ std::optional<std::string> lift_action_text(const LiftCommand& command) {
 }
 
 const std::vector<std::string_view>& fixed_command_words() {
-    static const std::vector<std::string_view> words{
-        "hud", "fire", "laze", "menu", "chaff", "flare", "pause", "zoom-in", "zoom-out",
-        "menu-up", "menu-down", "menu-left", "menu-right", "menu-accept", "menu-back", "restart",
-        "view-up", "cockpit", "drone-up", "fire-gun", "jettison", "jettison-tanks", "gun-lock",
-        "sight-tv", "sight-up", "incoming", "bookmark", "range-up", "range-down", "range-target",
-        "flood-dim", "flood-brighten", "instruments-dim", "instruments-brighten", "a-g-radar",
-        "radar-mode", "designate", "designate-previous", "designate-visual", "designate-centre",
-        "clear-designation", "sight-pin", "sight-pin-toggle", "sight-nvg", "sight-next",
-        "sight-whot", "sight-bhot", "sight-left", "sight-down", "sight-right", "sight-zoom-in",
-        "sight-zoom-out", "sight-polarity", "sight-designate", "view-back", "view-wing",
-        "view-front", "view-track", "view-target", "view-threat", "view-fly-by", "view-missile",
-        "view-external", "view-target-player", "view-target-track", "store-view", "center-look",
-        "drone-free", "drone-left", "drone-down", "drone-look", "drone-cycle", "drone-right",
-        "drone-boost", "drone-follow", "drone-faster", "drone-slower", "drone-forward",
-        "drone-backward", "master-arm", "end-flight", "weapon-next", "weapon-previous",
-        "weapon-seeker-mode", "weapon-group-next", "weapon-group-toggle", "damage-report",
-        "damage-player", "damage-class", "fail-station", "console-chaff", "console-flare",
-        "console-range", "target-jammer", "waypoint-next", "waypoint-previous", "nearest-ground",
-        "sensor-console", "sensor-channel", "sensor-infrared", "sensor-history",
-        "instrument-next", "instrument-previous", "airport-nav", "airport-next", "airport-repeat",
-        "airport-cancel", "airport-request-landing"};
+    static const std::vector<std::string_view> words{"hud",
+                                                     "fire",
+                                                     "laze",
+                                                     "menu",
+                                                     "chaff",
+                                                     "flare",
+                                                     "pause",
+                                                     "zoom-in",
+                                                     "zoom-out",
+                                                     "menu-up",
+                                                     "menu-down",
+                                                     "menu-left",
+                                                     "menu-right",
+                                                     "menu-accept",
+                                                     "menu-back",
+                                                     "restart",
+                                                     "view-up",
+                                                     "cockpit",
+                                                     "drone-up",
+                                                     "fire-gun",
+                                                     "jettison",
+                                                     "jettison-tanks",
+                                                     "gun-lock",
+                                                     "sight-tv",
+                                                     "sight-up",
+                                                     "incoming",
+                                                     "bookmark",
+                                                     "range-up",
+                                                     "range-down",
+                                                     "range-target",
+                                                     "flood-dim",
+                                                     "flood-brighten",
+                                                     "instruments-dim",
+                                                     "instruments-brighten",
+                                                     "a-g-radar",
+                                                     "radar-mode",
+                                                     "designate",
+                                                     "designate-previous",
+                                                     "designate-visual",
+                                                     "designate-centre",
+                                                     "clear-designation",
+                                                     "sight-pin",
+                                                     "sight-pin-toggle",
+                                                     "sight-nvg",
+                                                     "sight-next",
+                                                     "sight-whot",
+                                                     "sight-bhot",
+                                                     "sight-left",
+                                                     "sight-down",
+                                                     "sight-right",
+                                                     "sight-zoom-in",
+                                                     "sight-zoom-out",
+                                                     "sight-polarity",
+                                                     "sight-designate",
+                                                     "view-back",
+                                                     "view-wing",
+                                                     "view-front",
+                                                     "view-track",
+                                                     "view-target",
+                                                     "view-threat",
+                                                     "view-fly-by",
+                                                     "view-missile",
+                                                     "view-external",
+                                                     "view-target-player",
+                                                     "view-target-track",
+                                                     "store-view",
+                                                     "center-look",
+                                                     "drone-free",
+                                                     "drone-left",
+                                                     "drone-down",
+                                                     "drone-look",
+                                                     "drone-cycle",
+                                                     "drone-right",
+                                                     "drone-boost",
+                                                     "drone-follow",
+                                                     "drone-faster",
+                                                     "drone-slower",
+                                                     "drone-forward",
+                                                     "drone-backward",
+                                                     "master-arm",
+                                                     "end-flight",
+                                                     "weapon-next",
+                                                     "weapon-previous",
+                                                     "weapon-seeker-mode",
+                                                     "weapon-group-next",
+                                                     "weapon-group-toggle",
+                                                     "damage-report",
+                                                     "damage-player",
+                                                     "damage-class",
+                                                     "fail-station",
+                                                     "console-chaff",
+                                                     "console-flare",
+                                                     "console-range",
+                                                     "target-jammer",
+                                                     "waypoint-next",
+                                                     "waypoint-previous",
+                                                     "nearest-ground",
+                                                     "sensor-console",
+                                                     "sensor-channel",
+                                                     "sensor-infrared",
+                                                     "sensor-history",
+                                                     "instrument-next",
+                                                     "instrument-previous",
+                                                     "airport-nav",
+                                                     "airport-next",
+                                                     "airport-repeat",
+                                                     "airport-cancel",
+                                                     "airport-request-landing"};
     return words;
 }
 

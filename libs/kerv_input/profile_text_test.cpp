@@ -17,7 +17,9 @@ namespace lift = kerv_input::pilot::lift;
 using kerv_input::pilot::FlightAxis;
 using kerv_input::pilot::Switch;
 
-std::string with_header(std::string_view body) { return "kerv-input 1\n" + std::string(body); }
+std::string with_header(std::string_view body) {
+    return "kerv-input 1\n" + std::string(body);
+}
 
 std::string error_of(std::string_view text) {
     const auto result = parse_input_profile(text);
@@ -155,8 +157,10 @@ TEST(InputProfile, HeaderRulesAndLineNumbers) {
         {"kerv-input 2\n", "input profile line 1: expected kerv-input 1"},
         {"\n# c\nkerv-input 1 extra\n", "input profile line 3: expected kerv-input 1"},
         {"kerv-input 1 # comment\r\nrumble on\r\n", "(accepted)"},
-        {"kerv-input 1\n# c\nbind keyboard a bogus press\n", "input profile line 3: unknown action bogus"},
-        {"# c\nkerv-input 1\nbind keyboard a bogus press", "input profile line 3: unknown action bogus"},
+        {"kerv-input 1\n# c\nbind keyboard a bogus press\n",
+         "input profile line 3: unknown action bogus"},
+        {"# c\nkerv-input 1\nbind keyboard a bogus press",
+         "input profile line 3: unknown action bogus"},
         {"kerv-input 1\nbind keyboard a nope press\n", "input profile line 2: unknown action nope"},
     };
     for (const auto& c : cases)
@@ -343,10 +347,14 @@ TEST(InputProfile, ActionsWithoutTextFormCannotBeWritten) {
     for (const auto& command : commands) {
         EXPECT_EQ(action_text(BindingAction{command}), "unsupported");
         InputProfile profile;
-        profile.bindings.push_back({"keyboard", "a", BindingAction{PilotCommand{cmd::Eject{}}},
-                                    {BindingMode::Kind::Press, 0}, {}, 10});
-        profile.bindings.push_back({"keyboard", "b", BindingAction{command},
-                                    {BindingMode::Kind::Press, 0}, {}, 10});
+        profile.bindings.push_back({"keyboard",
+                                    "a",
+                                    BindingAction{PilotCommand{cmd::Eject{}}},
+                                    {BindingMode::Kind::Press, 0},
+                                    {},
+                                    10});
+        profile.bindings.push_back(
+            {"keyboard", "b", BindingAction{command}, {BindingMode::Kind::Press, 0}, {}, 10});
         const auto written = format_input_profile(profile);
         ASSERT_FALSE(written.has_value());
         EXPECT_EQ(written.error(), "input profile line 10: unknown action unsupported");
@@ -397,9 +405,16 @@ TEST(InputProfile, ChordHelpers) {
         std::optional<double> result;
     };
     const std::vector<Case> cases{
-        {"a<0.5", 0.4, 1.0}, {"a<0.5", 0.5, 0.0}, {"a>-1e-1", 0.0, 1.0}, {"a=3", 3.0, 1.0},
-        {"a=3", 3.5, 0.0},   {"a=+3", 3.0, 1.0},  {"a=3.0", 3.0, std::nullopt},
-        {"a>", 1.0, std::nullopt}, {"a>inf", 1.0, std::nullopt}, {"a", 1.0, std::nullopt},
+        {"a<0.5", 0.4, 1.0},
+        {"a<0.5", 0.5, 0.0},
+        {"a>-1e-1", 0.0, 1.0},
+        {"a=3", 3.0, 1.0},
+        {"a=3", 3.5, 0.0},
+        {"a=+3", 3.0, 1.0},
+        {"a=3.0", 3.0, std::nullopt},
+        {"a>", 1.0, std::nullopt},
+        {"a>inf", 1.0, std::nullopt},
+        {"a", 1.0, std::nullopt},
         {"a<1", NAN, 0.0},
     };
     for (const auto& c : cases)

@@ -26,7 +26,9 @@ TapeError io_error() {
     return {TapeError::Kind::Io, std::make_error_code(std::io_errc::stream).message()};
 }
 
-bool within(double x, double lo, double hi) { return std::isfinite(x) && x >= lo && x <= hi; }
+bool within(double x, double lo, double hi) {
+    return std::isfinite(x) && x >= lo && x <= hi;
+}
 
 double lever_low(std::size_t lever) {
     return lever == static_cast<std::size_t>(FlightAxis::VectorYaw) ? -1.0 : 0.0;
@@ -314,8 +316,9 @@ std::expected<std::vector<PilotInput>, TapeError> read_input_tape(std::istream& 
             const char* start = buffer.data() + position;
             const void* feed = std::memchr(start, '\n', available);
             const std::size_t take =
-                feed == nullptr ? available : static_cast<std::size_t>(
-                                                  static_cast<const char*>(feed) - start) + 1;
+                feed == nullptr
+                    ? available
+                    : static_cast<std::size_t>(static_cast<const char*>(feed) - start) + 1;
             line.append(start, take);
             position += take;
             ended = feed != nullptr;

@@ -24,7 +24,9 @@ std::expected<std::vector<PilotInput>, TapeError> read(std::string_view text) {
     return read_input_tape(in);
 }
 
-bool accepted(std::string_view text) { return read(text).has_value(); }
+bool accepted(std::string_view text) {
+    return read(text).has_value();
+}
 
 // Record lines with the four lift groups left out (they are optional on a line).
 std::string tape(std::string_view header, const std::vector<std::string>& records) {
@@ -155,8 +157,8 @@ TEST(PilotTape, WrittenRecordsReadBackBitForBit) {
     expect_same_bits(r.lever_rates[0], -0.0);
     expect_same_bits(*r.lever_positions[1], -0.0);
     expect_same_bits(std::get<cmd::Throttle>(r.commands[3]).value, -0.0);
-    expect_same_bits(
-        std::get<lift::TrimAdjust>(std::get<cmd::Lift>(r.commands[11]).command).value, -0.0);
+    expect_same_bits(std::get<lift::TrimAdjust>(std::get<cmd::Lift>(r.commands[11]).command).value,
+                     -0.0);
     EXPECT_EQ((*back)[1], PilotInput{});
 }
 
@@ -166,8 +168,7 @@ TEST(PilotTape, WriterRefusesWhatTheReaderWould) {
     bad.throttle = 1.5;
     EXPECT_EQ(write_tape_record(out, 1, bad), std::unexpected(invalid_tape_error()));
     EXPECT_EQ(write_tape_record(out, 0, PilotInput{}), std::unexpected(invalid_tape_error()));
-    EXPECT_EQ(write_tape_record(out, 432'001, PilotInput{}),
-              std::unexpected(invalid_tape_error()));
+    EXPECT_EQ(write_tape_record(out, 432'001, PilotInput{}), std::unexpected(invalid_tape_error()));
     EXPECT_TRUE(format_tape_record(432'000, PilotInput{}).has_value());
     PilotInput many;
     many.commands.assign(257, cmd::Eject{});

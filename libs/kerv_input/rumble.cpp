@@ -33,7 +33,9 @@ constexpr double kContinuousHigh = 0.01;
 
 } // namespace
 
-void reset_rumble(RumbleState& state) { state = RumbleState{}; }
+void reset_rumble(RumbleState& state) {
+    state = RumbleState{};
+}
 
 bool start_rumble_pulse(RumbleState& state, std::uint8_t kind, double strength) {
     if (kind >= kPulseKinds.size())

@@ -21,10 +21,20 @@ TEST(Text, DecimalReadsEveryForm) {
         double value;
     };
     const std::vector<Case> cases{
-        {"1", 1.0},          {"+1.5", 1.5},    {"-0.25", -0.25},     {".5", 0.5},
-        {"5.", 5.0},         {"1e3", 1000.0},  {"2.5E-2", 0.025},    {"-1e+2", -100.0},
-        {"1e400", INFINITY}, {"-1e400", -INFINITY}, {"1e-400", 0.0}, {"inf", INFINITY},
-        {"-Infinity", -INFINITY}, {"0.1", 0.1},
+        {"1", 1.0},
+        {"+1.5", 1.5},
+        {"-0.25", -0.25},
+        {".5", 0.5},
+        {"5.", 5.0},
+        {"1e3", 1000.0},
+        {"2.5E-2", 0.025},
+        {"-1e+2", -100.0},
+        {"1e400", INFINITY},
+        {"-1e400", -INFINITY},
+        {"1e-400", 0.0},
+        {"inf", INFINITY},
+        {"-Infinity", -INFINITY},
+        {"0.1", 0.1},
     };
     for (const auto& c : cases) {
         const auto x = parse_decimal(c.word);
@@ -33,8 +43,8 @@ TEST(Text, DecimalReadsEveryForm) {
     }
     EXPECT_TRUE(std::signbit(*parse_decimal("-0")));
     EXPECT_TRUE(std::isnan(*parse_decimal("NaN")));
-    for (const std::string_view bad : {"", "+", "-", ".", "e5", "1e", "1e+", "0x10", "1.2.3",
-                                       " 1", "1 ", "++1", "1f", "nan(1)", "infinit"})
+    for (const std::string_view bad : {"", "+", "-", ".", "e5", "1e", "1e+", "0x10", "1.2.3", " 1",
+                                       "1 ", "++1", "1f", "nan(1)", "infinit"})
         EXPECT_FALSE(parse_decimal(bad).has_value()) << bad;
 }
 
@@ -44,16 +54,22 @@ TEST(Text, DecimalWritesShortestPlainForm) {
         std::string_view text;
     };
     const std::vector<Case> cases{
-        {1.0, "1"},          {0.08, "0.08"},       {-0.25, "-0.25"}, {0.0001, "0.0001"},
-        {-0.0, "-0"},        {1e-7, "0.0000001"},  {1e21, "1000000000000000000000"},
-        {100.0, "100"},      {0.1 + 0.2, "0.30000000000000004"},
+        {1.0, "1"},
+        {0.08, "0.08"},
+        {-0.25, "-0.25"},
+        {0.0001, "0.0001"},
+        {-0.0, "-0"},
+        {1e-7, "0.0000001"},
+        {1e21, "1000000000000000000000"},
+        {100.0, "100"},
+        {0.1 + 0.2, "0.30000000000000004"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(format_decimal(c.value), c.text);
     // The extremes of the range still fit and read back bit for bit.
-    for (const double x : {std::numeric_limits<double>::denorm_min(),
-                           -std::numeric_limits<double>::max(),
-                           std::numeric_limits<double>::min(), 123456.789e-300}) {
+    for (const double x :
+         {std::numeric_limits<double>::denorm_min(), -std::numeric_limits<double>::max(),
+          std::numeric_limits<double>::min(), 123456.789e-300}) {
         const auto back = parse_decimal(format_decimal(x));
         ASSERT_TRUE(back.has_value());
         EXPECT_EQ(std::bit_cast<std::uint64_t>(*back), std::bit_cast<std::uint64_t>(x));
@@ -74,7 +90,8 @@ TEST(Text, IntegersRefuseSignsAndOverflow) {
 TEST(Text, WhiteSpaceIncludesUnicodeSpaces) {
     // Tab, CR, no-break space (U+00A0) and ideographic space (U+3000) all separate words; a
     // lone continuation byte does not.
-    const auto words = split_white_space("\ta\r\nb\xC2\xA0" "c\xE3\x80\x80\xA0x  ");
+    const auto words = split_white_space("\ta\r\nb\xC2\xA0"
+                                         "c\xE3\x80\x80\xA0x  ");
     ASSERT_EQ(words.size(), 4u);
     EXPECT_EQ(words[0], "a");
     EXPECT_EQ(words[1], "b");
