@@ -251,7 +251,7 @@ void run(std::uint8_t selector, BitReader& r, std::span<const std::uint8_t> data
     case 33:
         return check(SampleCodec{}, r, data, base);
     case 34:
-        return check(tuples::TwoFloatRecordCodec{}, r, data, base);
+        return check(FieldCodec<tuples::TwoFloatRecord>{}, r, data, base);
     case 35:
         return check(TowerReplyCodec{}, r, data, base);
     case 36:
