@@ -13,7 +13,6 @@ using checkpoint::Io;
 using checkpoint::serialize_array;
 using checkpoint::serialize_bool;
 using checkpoint::serialize_f64;
-using checkpoint::serialize_field;
 using checkpoint::serialize_int;
 using checkpoint::serialize_optional;
 using checkpoint::Stream;
@@ -100,14 +99,14 @@ template <Stream S>
 CheckpointResult<void> code_systems(S& s, Io<S, AircraftSystems> a, const AircraftSystems* base) {
     using R = AircraftSystems;
     KERV_TRY_VOID(serialize_array(s, a.damage_counts, baseline_of(base, &R::damage_counts)));
-    KERV_TRY_VOID(serialize_field(s, a.engine, baseline_of(base, &R::engine)));
-    KERV_TRY_VOID(serialize_field(s, a.fluids, baseline_of(base, &R::fluids)));
+    KERV_TRY_VOID(code_engine(s, a.engine, baseline_of(base, &R::engine)));
+    KERV_TRY_VOID(code_fluids(s, a.fluids, baseline_of(base, &R::fluids)));
     KERV_TRY_VOID(serialize_array(s, a.tank_fuel_lbs, baseline_of(base, &R::tank_fuel_lbs)));
     KERV_TRY_VOID(serialize_f64(s, a.initial_fuel_lbs, baseline_of(base, &R::initial_fuel_lbs)));
     KERV_TRY_VOID(serialize_int(s, a.fuel_leaks, baseline_of(base, &R::fuel_leaks)));
-    KERV_TRY_VOID(serialize_field(s, a.controls, baseline_of(base, &R::controls)));
-    KERV_TRY_VOID(serialize_field(s, a.structure, baseline_of(base, &R::structure)));
-    KERV_TRY_VOID(serialize_field(s, a.pilot, baseline_of(base, &R::pilot)));
+    KERV_TRY_VOID(code_controls(s, a.controls, baseline_of(base, &R::controls)));
+    KERV_TRY_VOID(code_structure(s, a.structure, baseline_of(base, &R::structure)));
+    KERV_TRY_VOID(code_pilot(s, a.pilot, baseline_of(base, &R::pilot)));
     KERV_TRY_VOID(serialize_optional(s, a.last_hit_message_tick,
                                      baseline_of(base, &R::last_hit_message_tick)));
     return checkpoint::messages::serialize_message_list(s, a.messages,
@@ -115,56 +114,6 @@ CheckpointResult<void> code_systems(S& s, Io<S, AircraftSystems> a, const Aircra
 }
 
 } // namespace
-
-namespace engine {
-CheckpointResult<void> serialize(WriteStream& s, const EngineState& engine,
-                                 const EngineState* baseline) {
-    return code_engine(s, engine, baseline);
-}
-CheckpointResult<void> serialize(ReadStream& s, EngineState& engine, const EngineState* baseline) {
-    return code_engine(s, engine, baseline);
-}
-} // namespace engine
-
-namespace fluids {
-CheckpointResult<void> serialize(WriteStream& s, const FluidState& fluids,
-                                 const FluidState* baseline) {
-    return code_fluids(s, fluids, baseline);
-}
-CheckpointResult<void> serialize(ReadStream& s, FluidState& fluids, const FluidState* baseline) {
-    return code_fluids(s, fluids, baseline);
-}
-} // namespace fluids
-
-namespace structure {
-CheckpointResult<void> serialize(WriteStream& s, const StructureState& structure,
-                                 const StructureState* baseline) {
-    return code_structure(s, structure, baseline);
-}
-CheckpointResult<void> serialize(ReadStream& s, StructureState& structure,
-                                 const StructureState* baseline) {
-    return code_structure(s, structure, baseline);
-}
-} // namespace structure
-
-namespace pilot {
-CheckpointResult<void> serialize(WriteStream& s, const PilotState& pilot,
-                                 const PilotState* baseline) {
-    return code_pilot(s, pilot, baseline);
-}
-CheckpointResult<void> serialize(ReadStream& s, PilotState& pilot, const PilotState* baseline) {
-    return code_pilot(s, pilot, baseline);
-}
-} // namespace pilot
-
-CheckpointResult<void> serialize(WriteStream& s, const ControlDamage& controls,
-                                 const ControlDamage* baseline) {
-    return code_controls(s, controls, baseline);
-}
-CheckpointResult<void> serialize(ReadStream& s, ControlDamage& controls,
-                                 const ControlDamage* baseline) {
-    return code_controls(s, controls, baseline);
-}
 
 CheckpointResult<void> serialize(WriteStream& s, const AircraftSystems& systems,
                                  const AircraftSystems* baseline) {

@@ -1,5 +1,5 @@
 #pragma once
-// The checkpoint coding of the systems record and its sub-records, one field list for both
+// The checkpoint coding of the systems record (its sub-records in place), one field list for both
 // directions. Each value is coded against the same value of a baseline record (against zero, or
 // an absent value, without one), in declared order:
 //   f64              float delta (one bit when unchanged, else the XOR delta of its bits)
@@ -21,36 +21,6 @@ namespace kerv_sim::aircraft_systems {
 using checkpoint::CheckpointResult;
 using checkpoint::ReadStream;
 using checkpoint::WriteStream;
-
-namespace engine {
-CheckpointResult<void> serialize(WriteStream& s, const EngineState& engine,
-                                 const EngineState* baseline);
-CheckpointResult<void> serialize(ReadStream& s, EngineState& engine, const EngineState* baseline);
-} // namespace engine
-
-namespace fluids {
-CheckpointResult<void> serialize(WriteStream& s, const FluidState& fluids,
-                                 const FluidState* baseline);
-CheckpointResult<void> serialize(ReadStream& s, FluidState& fluids, const FluidState* baseline);
-} // namespace fluids
-
-namespace structure {
-CheckpointResult<void> serialize(WriteStream& s, const StructureState& structure,
-                                 const StructureState* baseline);
-CheckpointResult<void> serialize(ReadStream& s, StructureState& structure,
-                                 const StructureState* baseline);
-} // namespace structure
-
-namespace pilot {
-CheckpointResult<void> serialize(WriteStream& s, const PilotState& pilot,
-                                 const PilotState* baseline);
-CheckpointResult<void> serialize(ReadStream& s, PilotState& pilot, const PilotState* baseline);
-} // namespace pilot
-
-CheckpointResult<void> serialize(WriteStream& s, const ControlDamage& controls,
-                                 const ControlDamage* baseline);
-CheckpointResult<void> serialize(ReadStream& s, ControlDamage& controls,
-                                 const ControlDamage* baseline);
 
 CheckpointResult<void> serialize(WriteStream& s, const AircraftSystems& systems,
                                  const AircraftSystems* baseline);

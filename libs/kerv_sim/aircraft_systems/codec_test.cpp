@@ -141,28 +141,19 @@ TEST(SystemsCodec, ReaderRefusesValuesOutsideTheirFields) {
     checkpoint_write_u64_delta(against, 256, 200);
     EXPECT_EQ(decode(against, &counted).error(), CodecError::ValueOutOfRange);
 
-    // A loss cause other than 0 or 1: the record written field by field, the cause by hand.
+    // A loss cause other than 0 or 1. Without a baseline a fresh record ends in 19 bits that
+    // start with the structure: destroyed, loss cause presence, wing, fire presence, weakened,
+    // overload (one bit each), the pilot (4), the last hit tick's presence and the empty list's
+    // count (8).
+    const BitWriter plain = encode(fresh, nullptr);
     for (const std::uint64_t cause : {0ull, 1ull, 2ull, 255ull}) {
-        namespace ck = kerv_sim::checkpoint;
-        BitWriter stream;
-        ck::WriteStream s(stream);
-        ASSERT_TRUE(ck::serialize_array(s, fresh.damage_counts).has_value());
-        ASSERT_TRUE(serialize(s, fresh.engine, nullptr).has_value());
-        ASSERT_TRUE(serialize(s, fresh.fluids, nullptr).has_value());
-        ASSERT_TRUE(ck::serialize_array(s, fresh.tank_fuel_lbs).has_value());
-        ASSERT_TRUE(ck::serialize_f64(s, fresh.initial_fuel_lbs).has_value());
-        ASSERT_TRUE(ck::serialize_int(s, fresh.fuel_leaks).has_value());
-        ASSERT_TRUE(serialize(s, fresh.controls, nullptr).has_value());
+        BitWriter stream = head(plain, plain.bit_len() - 19);
         stream.push_bool(true); // destroyed
         stream.push_bool(true); // loss cause present
         checkpoint_write_u64_delta(stream, cause, 0);
-        stream.push_bool(false); // wing damaged
-        stream.push_bool(false); // no fire
-        stream.push_bool(false); // weakened
-        ASSERT_TRUE(ck::serialize_f64(s, fresh.structure.overload_seconds).has_value());
-        ASSERT_TRUE(serialize(s, fresh.pilot, nullptr).has_value());
-        stream.push_bool(false); // no last hit tick
-        stream.write_varint(0);  // no messages
+        for (int i = 0; i < 4 + 4 + 1; ++i)
+            stream.push_bool(false);
+        stream.write_varint(0);
         const auto decoded = decode(stream, nullptr);
         if (cause <= 1) {
             ASSERT_TRUE(decoded.has_value()) << cause;

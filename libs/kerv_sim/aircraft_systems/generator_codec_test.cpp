@@ -52,6 +52,20 @@ TEST(GeneratorCodec, CodesTheBitsOfTheFlightStateGeneratorCodec) {
     EXPECT_EQ(same.bit_len(), 34u);
 }
 
+TEST(GeneratorCodec, LayoutIsSeedLastThenTheTable) {
+    // Without a baseline each word is the sign-extended value against zero.
+    const NativeRng rng = sample();
+    BitWriter writer;
+    encode_generator_state(writer, rng);
+    BitReader reader(writer.bytes());
+    const auto word = [&reader] { return kerv_codec::bits::checkpoint_read_u64_delta(reader, 0); };
+    EXPECT_EQ(word(), static_cast<std::uint64_t>(std::int64_t{rng.state}));
+    EXPECT_EQ(word(), static_cast<std::uint64_t>(std::int64_t{rng.output}));
+    for (const std::int32_t entry : rng.table)
+        EXPECT_EQ(word(), static_cast<std::uint64_t>(std::int64_t{entry}));
+    EXPECT_EQ(reader.bit_pos(), writer.bit_len());
+}
+
 TEST(GeneratorCodec, ASeedOutsideI32IsCode2) {
     // The running value's delta decodes to 2^31, which is not a sign-extended i32.
     BitWriter writer;
