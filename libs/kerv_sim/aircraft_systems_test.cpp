@@ -10,6 +10,7 @@
 #include <bit>
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -587,11 +588,16 @@ std::vector<std::uint64_t> scripted_run() {
         aircraft_systems_step(systems, tick % 400 < 350, throttle, load,
                               static_cast<double>(tick) / 6000.0, false, own);
         draw_tank_fuel(systems, own, 0.37);
+        post_hit_damage_message(systems, tick, static_cast<double>(tick) / 2500.0);
         const Axes out =
             apply_control_damage(systems, {throttle - 0.5, 0.25, -0.75}, {0.0, 0.0, 0.0}, tick);
         if (tick % 100 == 0) {
             hashes.push_back(record_hash(systems));
             hashes.push_back(std::bit_cast<std::uint64_t>(own));
+            const std::string line =
+                systems_status_line(systems, static_cast<double>(tick) / 2500.0);
+            hashes.push_back(kerv_codec::fnv1a_64(
+                std::span(reinterpret_cast<const std::uint8_t*>(line.data()), line.size())));
             for (const double v : out)
                 hashes.push_back(std::bit_cast<std::uint64_t>(v));
         }
@@ -605,8 +611,10 @@ std::vector<std::uint64_t> scripted_run() {
 TEST(SystemsDeterminism, ScriptedRunRepeatsBitForBit) {
     const std::vector<std::uint64_t> first = scripted_run();
     EXPECT_EQ(first, scripted_run());
-    // The same final state in every build.
-    EXPECT_EQ(first.back(), 0x55ce727e54429db0u);
+    // The same run in every build.
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(first.data());
+    EXPECT_EQ(kerv_codec::fnv1a_64(std::span(bytes, first.size() * sizeof(std::uint64_t))),
+              0xd0e46cdb197cf1cbu);
 }
 
 } // namespace
