@@ -113,6 +113,19 @@ std::vector<LogDirCandidate> log_directory_candidates() {
     return candidates;
 }
 
+bool decide_dialog_allowed(const std::vector<std::optional<std::string>>& arguments) {
+    const auto suppress = platform::env_var("KERV_NO_ERROR_DIALOG");
+    if (suppress && *suppress == "1")
+        return false;
+    for (const char* probe : {"KERV_ENVIRONMENT_PROBE", "KERV_AIRPORT_PROBE", "KERV_PERF_FRAMES"})
+        if (platform::env_var(probe))
+            return false;
+    for (const auto& argument : arguments)
+        if (argument && is_noninteractive_argument(*argument))
+            return false;
+    return true;
+}
+
 std::string session_name(std::uint64_t nanoseconds, std::uint64_t process_id, unsigned attempt) {
     std::string time = std::to_string(nanoseconds);
     time.insert(0, 39 - time.size(), '0');
@@ -233,19 +246,6 @@ void prune_log_directory(const std::optional<fs::path>& log_path) {
         return;
     diagnostics::prune_session_files(dir, ".log");
     diagnostics::prune_session_files(dir, ".fatal.txt");
-}
-
-bool decide_dialog_allowed(const std::vector<std::optional<std::string>>& arguments) {
-    const auto suppress = platform::env_var("KERV_NO_ERROR_DIALOG");
-    if (suppress && *suppress == "1")
-        return false;
-    for (const char* probe : {"KERV_ENVIRONMENT_PROBE", "KERV_AIRPORT_PROBE", "KERV_PERF_FRAMES"})
-        if (platform::env_var(probe))
-            return false;
-    for (const auto& argument : arguments)
-        if (argument && is_noninteractive_argument(*argument))
-            return false;
-    return true;
 }
 
 // Runs the self-test or the run loop; an error is the failure to report.

@@ -62,6 +62,10 @@ std::string compose_error_text(const AppError& error);
 // True for the options of headless and console modes, which never show the failure dialog.
 bool is_noninteractive_argument(std::string_view argument);
 
+// Whether failure dialogs may be shown: not with KERV_NO_ERROR_DIALOG=1, a headless probe
+// variable or a non-interactive argument.
+bool decide_dialog_allowed(const std::vector<std::optional<std::string>>& arguments);
+
 // A log directory to try: the text it came from, the path, or the reason it cannot serve.
 struct LogDirCandidate {
     std::string given;
