@@ -109,11 +109,12 @@ TEST(Program, FailingModesExitWith1AndRecordTheirError) {
         EXPECT_EQ(result.status, 1) << label;
         EXPECT_EQ(result.out, "") << label;
         const std::string log = read_text(p.only(".log"));
-        if (c.logged_mode != "-")
+        if (c.logged_mode != "-") {
             EXPECT_EQ(count_of(log, "INFO kerv_app::startup: Deliberate diagnostics self-test: " +
                                         c.logged_mode + "\n"),
                       1u)
                 << label;
+        }
         const fs::path fatal_path = p.only(".fatal.txt");
         const std::string fatal = read_text(fatal_path);
         const std::string body = "\nStage: " + c.stage + "\n" + c.error + "\nSession log: ";

@@ -100,41 +100,43 @@ void EnvOverride::set(const std::string& name, const std::optional<std::string>&
 
 namespace {
 
-struct Capture {
-    TempDir dir;
-    fs::path out = dir / "out";
-    fs::path err = dir / "err";
-};
-
-RunResult wait_for(pid_t child, const Capture& capture) {
-    int raw = 0;
-    while (waitpid(child, &raw, 0) < 0) {
-    }
-    RunResult result;
-    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    result.out = read_text(capture.out);
-    result.err = read_text(capture.err);
-    return result;
-}
-
 void redirect(const fs::path& path, int fd) {
     const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(file, fd);
     close(file);
 }
 
+// Forks; the child has its standard output and error captured and runs `child`, which must
+// not return.
+RunResult run_captured(const std::function<void()>& child) {
+    TempDir capture;
+    const fs::path out = capture / "out";
+    const fs::path err = capture / "err";
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t pid = fork();
+    if (pid < 0)
+        throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        redirect(out, 1);
+        redirect(err, 2);
+        child();
+        _exit(95);
+    }
+    int raw = 0;
+    while (waitpid(pid, &raw, 0) < 0) {
+    }
+    RunResult result;
+    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    result.out = read_text(out);
+    result.err = read_text(err);
+    return result;
+}
+
 } // namespace
 
 RunResult run_in_child(const std::function<int()>& body) {
-    Capture capture;
-    std::fflush(stdout);
-    std::fflush(stderr);
-    const pid_t child = fork();
-    if (child < 0)
-        throw std::runtime_error("fork failed");
-    if (child == 0) {
-        redirect(capture.out, 1);
-        redirect(capture.err, 2);
+    return run_captured([&] {
         int code = 99;
         try {
             code = body();
@@ -144,19 +146,12 @@ RunResult run_in_child(const std::function<int()>& body) {
         std::fflush(stdout);
         std::fflush(stderr);
         _exit(code);
-    }
-    return wait_for(child, capture);
+    });
 }
 
 RunResult run_program(const std::vector<std::string>& args, const fs::path& cwd,
                       const std::map<std::string, std::optional<std::string>>& env) {
-    Capture capture;
-    const pid_t child = fork();
-    if (child < 0)
-        throw std::runtime_error("fork failed");
-    if (child == 0) {
-        redirect(capture.out, 1);
-        redirect(capture.err, 2);
+    return run_captured([&] {
         if (chdir(cwd.c_str()) != 0)
             _exit(97);
         for (const auto& [name, value] : env) {
@@ -165,17 +160,15 @@ RunResult run_program(const std::vector<std::string>& args, const fs::path& cwd,
             else
                 unsetenv(name.c_str());
         }
-        std::vector<char*> argv;
         std::string program = KERV_APP_PROGRAM;
-        argv.push_back(program.data());
         std::vector<std::string> copies(args);
+        std::vector<char*> argv{program.data()};
         for (std::string& arg : copies)
             argv.push_back(arg.data());
         argv.push_back(nullptr);
         execv(program.c_str(), argv.data());
         _exit(96);
-    }
-    return wait_for(child, capture);
+    });
 }
 
 } // namespace kerv_app::testing

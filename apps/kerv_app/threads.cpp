@@ -48,11 +48,11 @@ bool ThreadHandle::finished() const {
     return state_->done;
 }
 
-bool ThreadHandle::wait_for(std::chrono::milliseconds wait) const {
+bool ThreadHandle::wait_until(std::chrono::steady_clock::time_point deadline) const {
     if (!state_)
         return true;
     std::unique_lock lock(state_->mutex);
-    return state_->done_changed.wait_for(lock, wait, [this] { return state_->done; });
+    return state_->done_changed.wait_until(lock, deadline, [this] { return state_->done; });
 }
 
 bool ThreadHandle::join() {
@@ -102,9 +102,7 @@ void join_background_threads(std::vector<ThreadHandle>& handles,
                              std::chrono::milliseconds budget) {
     const auto deadline = std::chrono::steady_clock::now() + budget;
     for (ThreadHandle& handle : handles) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (handle.wait_for(std::max(left, std::chrono::milliseconds(0)))) {
+        if (handle.wait_until(deadline)) {
             handle.join();
             continue;
         }

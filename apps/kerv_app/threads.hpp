@@ -35,8 +35,8 @@ public:
     bool joinable() const { return thread_.joinable(); }
     // True once the body has returned or its panic was reported.
     bool finished() const;
-    // Waits at most `wait` for the body to end; true when it has.
-    bool wait_for(std::chrono::milliseconds wait) const;
+    // Waits until `deadline` at most for the body to end; true when it has.
+    bool wait_until(std::chrono::steady_clock::time_point deadline) const;
     // Waits for the thread; true when its body returned, false when it panicked.
     bool join();
     void detach();

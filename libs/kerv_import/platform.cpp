@@ -101,20 +101,6 @@ IoError last_os_error() {
     return kerv_formats::resource::make_os_error(code);
 }
 
-File::~File() {
-    close();
-}
-
-File::File(File&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
-
-File& File::operator=(File&& other) noexcept {
-    if (this != &other) {
-        close();
-        handle_ = std::exchange(other.handle_, nullptr);
-    }
-    return *this;
-}
-
 IoResult<File> File::open(const std::filesystem::path& path, OpenMode mode) {
     DWORD access = GENERIC_READ;
     DWORD disposition = OPEN_EXISTING;
@@ -142,20 +128,14 @@ IoResult<File> File::open(const std::filesystem::path& path, OpenMode mode) {
                                   disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return std::unexpected(last_os_error());
-    File file;
-    file.handle_ = handle;
-    return file;
-}
-
-bool File::is_open() const {
-    return handle_ != nullptr;
+    return File(kerv_formats::file::File(handle));
 }
 
 IoResult<void> File::write_all(std::string_view bytes) {
     while (!bytes.empty()) {
         const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
         DWORD written = 0;
-        if (!::WriteFile(handle_, bytes.data(), chunk, &written, nullptr))
+        if (!::WriteFile(native(), bytes.data(), chunk, &written, nullptr))
             return std::unexpected(last_os_error());
         if (written == 0)
             return std::unexpected(other_error("failed to write whole buffer"));
@@ -170,7 +150,7 @@ IoResult<std::string> File::read_up_to(std::size_t limit) {
     while (done < limit) {
         const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(limit - done, 1u << 30));
         DWORD read = 0;
-        if (!::ReadFile(handle_, bytes.data() + done, chunk, &read, nullptr))
+        if (!::ReadFile(native(), bytes.data() + done, chunk, &read, nullptr))
             return std::unexpected(last_os_error());
         if (read == 0)
             break;
@@ -181,14 +161,14 @@ IoResult<std::string> File::read_up_to(std::size_t limit) {
 }
 
 IoResult<void> File::sync() {
-    if (!::FlushFileBuffers(handle_))
+    if (!::FlushFileBuffers(native()))
         return std::unexpected(last_os_error());
     return {};
 }
 
 LockAttempt File::try_lock_exclusive(IoError* error) {
     OVERLAPPED overlapped{};
-    if (::LockFileEx(handle_, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
+    if (::LockFileEx(native(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
                      MAXDWORD, &overlapped))
         return LockAttempt::Locked;
     const DWORD code = ::GetLastError();
@@ -198,11 +178,6 @@ LockAttempt File::try_lock_exclusive(IoError* error) {
         *error = kerv_formats::resource::make_os_error(
             std::error_code(static_cast<int>(code), std::system_category()));
     return LockAttempt::Failed;
-}
-
-void File::close() noexcept {
-    if (handle_ != nullptr)
-        ::CloseHandle(std::exchange(handle_, nullptr));
 }
 
 IoResult<void> rename_over(const std::filesystem::path& from, const std::filesystem::path& to) {
@@ -267,20 +242,6 @@ IoError last_os_error() {
     return kerv_formats::resource::make_os_error(std::error_code(errno, std::generic_category()));
 }
 
-File::~File() {
-    close();
-}
-
-File::File(File&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
-
-File& File::operator=(File&& other) noexcept {
-    if (this != &other) {
-        close();
-        handle_ = std::exchange(other.handle_, -1);
-    }
-    return *this;
-}
-
 IoResult<File> File::open(const std::filesystem::path& path, OpenMode mode) {
     int flags = O_CLOEXEC;
     switch (mode) {
@@ -306,18 +267,12 @@ IoResult<File> File::open(const std::filesystem::path& path, OpenMode mode) {
     } while (handle < 0 && errno == EINTR);
     if (handle < 0)
         return std::unexpected(last_os_error());
-    File file;
-    file.handle_ = handle;
-    return file;
-}
-
-bool File::is_open() const {
-    return handle_ >= 0;
+    return File(kerv_formats::file::File(handle));
 }
 
 IoResult<void> File::write_all(std::string_view bytes) {
     while (!bytes.empty()) {
-        const ssize_t written = ::write(handle_, bytes.data(), bytes.size());
+        const ssize_t written = ::write(native(), bytes.data(), bytes.size());
         if (written < 0) {
             if (errno == EINTR)
                 continue;
@@ -334,7 +289,7 @@ IoResult<std::string> File::read_up_to(std::size_t limit) {
     std::string bytes(limit, '\0');
     std::size_t done = 0;
     while (done < limit) {
-        const ssize_t read = ::read(handle_, bytes.data() + done, limit - done);
+        const ssize_t read = ::read(native(), bytes.data() + done, limit - done);
         if (read < 0) {
             if (errno == EINTR)
                 continue;
@@ -349,7 +304,7 @@ IoResult<std::string> File::read_up_to(std::size_t limit) {
 }
 
 IoResult<void> File::sync() {
-    if (::fsync(handle_) != 0)
+    if (::fsync(native()) != 0)
         return std::unexpected(last_os_error());
     return {};
 }
@@ -358,7 +313,7 @@ LockAttempt File::try_lock_exclusive(IoError* error) {
     // flock locks belong to the open file description, unlike POSIX record locks, which
     // belong to the process and would let this process take a lock it already holds.
     for (;;) {
-        if (::flock(handle_, LOCK_EX | LOCK_NB) == 0)
+        if (::flock(native(), LOCK_EX | LOCK_NB) == 0)
             return LockAttempt::Locked;
         if (errno == EINTR)
             continue;
@@ -368,11 +323,6 @@ LockAttempt File::try_lock_exclusive(IoError* error) {
             *error = last_os_error();
         return LockAttempt::Failed;
     }
-}
-
-void File::close() noexcept {
-    if (handle_ >= 0)
-        ::close(std::exchange(handle_, -1));
 }
 
 IoResult<void> rename_over(const std::filesystem::path& from, const std::filesystem::path& to) {

@@ -4,6 +4,7 @@
 // flushing to the storage device, whole-file locks that never wait, and renaming over a file.
 // The POSIX form runs here; the Windows form sits behind _WIN32.
 
+#include "kerv_formats/file.hpp"
 #include "kerv_formats/resource.hpp"
 
 #include <cstdint>
@@ -48,19 +49,15 @@ enum class OpenMode : std::uint8_t {
 enum class LockAttempt : std::uint8_t { Locked, Busy, Failed };
 
 // An open file; closed when dropped. Every open file may be read, written or deleted by
-// others at the same time (Windows sharing modes), as on POSIX.
+// others at the same time (Windows sharing modes), as on POSIX. The handle is the retail
+// readers' file handle, opened here with the mode's creation rules.
 class File {
 public:
     File() = default;
-    ~File();
-    File(File&& other) noexcept;
-    File& operator=(File&& other) noexcept;
-    File(const File&) = delete;
-    File& operator=(const File&) = delete;
 
     static IoResult<File> open(const std::filesystem::path& path, OpenMode mode);
 
-    bool is_open() const;
+    bool is_open() const { return file_.is_open(); }
     IoResult<void> write_all(std::string_view bytes);
     // Reads up to `limit` bytes from the current position, stopping at the end of the file.
     IoResult<std::string> read_up_to(std::size_t limit);
@@ -70,14 +67,13 @@ public:
     // file (not to the process), so another open of the same file in this process conflicts
     // with it, and closing the file releases it.
     LockAttempt try_lock_exclusive(IoError* error = nullptr);
-    void close() noexcept;
+    void close() noexcept { file_ = kerv_formats::file::File(); }
 
 private:
-#ifdef _WIN32
-    void* handle_ = nullptr;
-#else
-    int handle_ = -1;
-#endif
+    explicit File(kerv_formats::file::File file) : file_(std::move(file)) {}
+    kerv_formats::file::File::NativeHandle native() const { return file_.native_handle(); }
+
+    kerv_formats::file::File file_;
 };
 
 // Renames `from` to `to` in one step, replacing an existing file `to`.
