@@ -18,8 +18,9 @@ using panic::LockStatus;
 namespace {
 
 std::string build_line() {
-    return "Kerv " + std::string(build_info::kVersion) + " commit=" +
-           std::string(build_info::kCommit) + " target=" + std::string(build_info::target());
+    return "Kerv " + std::string(build_info::kVersion) +
+           " commit=" + std::string(build_info::kCommit) +
+           " target=" + std::string(build_info::target());
 }
 
 std::string path_text(const fs::path& path) {
@@ -46,8 +47,7 @@ std::string panic_report_text(const panic::PanicInfo& info,
 }
 
 std::string failure_record(std::chrono::system_clock::time_point now, std::string_view stage,
-                           std::string_view failure_text,
-                           const std::optional<fs::path>& log_path) {
+                           std::string_view failure_text, const std::optional<fs::path>& log_path) {
     std::string record = wall_stamp(now);
     record += '\n';
     record += build_line();
@@ -74,8 +74,7 @@ std::string short_failure_record(std::chrono::system_clock::time_point now,
 }
 
 std::string event_log_text(std::string_view stage, std::string_view outcome,
-                           const std::optional<fs::path>& log_path,
-                           std::string_view failure_text) {
+                           const std::optional<fs::path>& log_path, std::string_view failure_text) {
     std::string text = build_line();
     text += "\nStage: ";
     text += stage;
@@ -147,13 +146,12 @@ std::string FailureReporter::write_failure_record(std::string_view failure_text,
             saved = file && file->write_all(record) && file->sync();
         }
     }
-    std::string outcome = saved ? "Fatal report: " + path_text(*log->fatal_path())
-                                : std::string(kFatalNotSaved);
+    std::string outcome =
+        saved ? "Fatal report: " + path_text(*log->fatal_path()) : std::string(kFatalNotSaved);
 
     if (data_dir_ready_.load(std::memory_order_acquire)) {
         const fs::path last_error = data_dir_ / "last-error.txt";
-        const auto written =
-            kerv_import::save_settings(last_error, record + outcome + "\n");
+        const auto written = kerv_import::save_settings(last_error, record + outcome + "\n");
         if (!written) {
             LineFlags warn_flags;
             warn_flags.copy_to_stderr = true;
@@ -196,8 +194,8 @@ std::optional<std::string> FailureReporter::last_panic_text() {
     return last_panic_;
 }
 
-void FailureReporter::show_failure_dialog(std::string_view failure_text,
-                                          std::string_view outcome, bool dialog_allowed) {
+void FailureReporter::show_failure_dialog(std::string_view failure_text, std::string_view outcome,
+                                          bool dialog_allowed) {
     if (!dialog_allowed)
         return;
     const auto suppress = kerv_import::platform::env_var("KERV_NO_ERROR_DIALOG");

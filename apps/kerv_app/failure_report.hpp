@@ -53,8 +53,7 @@ std::string failure_dialog_text(std::string_view stage, std::string_view failure
 struct ReportSinks {
     std::function<void(std::string_view)> stderr_line;
     std::function<std::expected<void, std::string>(std::string_view)> event_log;
-    std::function<std::expected<void, std::string>(std::string_view, std::string_view)>
-        error_box;
+    std::function<std::expected<void, std::string>(std::string_view, std::string_view)> error_box;
 };
 ReportSinks system_report_sinks();
 

@@ -44,23 +44,23 @@ struct Reporting {
             log_path, kerv_import::platform::OpenMode::CreateNew);
         setup.stderr_line = [this](std::string_view text) { log_stderr.emplace_back(text); };
         log = std::make_unique<SessionLog>(std::move(setup));
-        reporter = std::make_unique<FailureReporter>(ReportSinks{
-            [this](std::string_view text) {
-                std::lock_guard lock(sinks_mutex);
-                stderr_lines.emplace_back(text);
-            },
-            [this](std::string_view text) -> std::expected<void, std::string> {
-                std::lock_guard lock(sinks_mutex);
-                events.emplace_back(text);
-                return {};
-            },
-            [this](std::string_view caption,
-                   std::string_view text) -> std::expected<void, std::string> {
-                boxes.emplace_back(caption, text);
-                if (box_error)
-                    return std::unexpected(*box_error);
-                return {};
-            }});
+        reporter = std::make_unique<FailureReporter>(
+            ReportSinks{[this](std::string_view text) {
+                            std::lock_guard lock(sinks_mutex);
+                            stderr_lines.emplace_back(text);
+                        },
+                        [this](std::string_view text) -> std::expected<void, std::string> {
+                            std::lock_guard lock(sinks_mutex);
+                            events.emplace_back(text);
+                            return {};
+                        },
+                        [this](std::string_view caption,
+                               std::string_view text) -> std::expected<void, std::string> {
+                            boxes.emplace_back(caption, text);
+                            if (box_error)
+                                return std::unexpected(*box_error);
+                            return {};
+                        }});
         if (with_log)
             reporter->attach_log(log.get());
     }
@@ -74,8 +74,9 @@ TEST(FailureRecord, IsWrittenToEveryPlaceWithItsLayout) {
 
     EXPECT_EQ(outcome, "Fatal report: " + r.fatal_path.string());
     const std::string fatal = read_text(r.fatal_path);
-    const std::string body = kBuildLine + "\nStage: terrain construction\nterrain grid truncated\n"
-                                          "Session log: " +
+    const std::string body = kBuildLine +
+                             "\nStage: terrain construction\nterrain grid truncated\n"
+                             "Session log: " +
                              r.log_path.string() + "\n";
     ASSERT_GT(fatal.size(), body.size());
     EXPECT_EQ(fatal.substr(fatal.find('\n') + 1), body);
@@ -102,8 +103,8 @@ TEST(FailureRecord, LongTextsAreCutPerPlace) {
     r.reporter->show_failure_dialog(text, outcome, true);
     ASSERT_EQ(r.boxes.size(), 1u);
     EXPECT_EQ(r.boxes[0].first, "Kerv error");
-    EXPECT_EQ(r.boxes[0].second, "Kerv failed during " + std::string(kStageUnavailable) +
-                                     ".\n\n" + std::string(4096, 'e') + "\n\n" + outcome);
+    EXPECT_EQ(r.boxes[0].second, "Kerv failed during " + std::string(kStageUnavailable) + ".\n\n" +
+                                     std::string(4096, 'e') + "\n\n" + outcome);
 
     const std::string huge(40'000, 'h');
     r.reporter->write_failure_record(huge);
@@ -152,9 +153,9 @@ TEST(FailureRecord, UnsavableLastErrorIsWarnedAbout) {
     const std::string outcome = r.reporter->write_failure_record("broken");
     EXPECT_EQ(outcome, "Fatal report: " + r.fatal_path.string());
     const std::string log = read_text(r.log_path);
-    EXPECT_EQ(count_of(log, " WARN Could not save " + (r.data_dir / "last-error.txt").string() +
-                                ": "),
-              1u);
+    EXPECT_EQ(
+        count_of(log, " WARN Could not save " + (r.data_dir / "last-error.txt").string() + ": "),
+        1u);
     ASSERT_EQ(r.log_stderr.size(), 1u);
     EXPECT_NE(r.log_stderr[0].find("Could not save"), std::string::npos);
 }
@@ -186,8 +187,7 @@ TEST(FailureRecord, ConcurrentRecordsAreAppendedWhole) {
         thread.join();
     const std::string fatal = read_text(r.fatal_path);
     for (int t = 0; t < 8; ++t)
-        EXPECT_EQ(count_of(fatal, "\n" + std::string(3000, static_cast<char>('a' + t)) + "\n"),
-                  5u);
+        EXPECT_EQ(count_of(fatal, "\n" + std::string(3000, static_cast<char>('a' + t)) + "\n"), 5u);
 }
 
 TEST(PanicHook, ReportsPayloadThreadAndLocation) {
@@ -241,7 +241,7 @@ TEST(FailureDialog, ShownOnlyWhenAllowedAndNotSuppressed) {
         bool shown;
     };
     const Case cases[] = {
-        {std::nullopt, true, true}, {std::string("1"), true, false},
+        {std::nullopt, true, true},        {std::string("1"), true, false},
         {std::string("true"), true, true}, {std::string("01"), true, true},
         {std::nullopt, false, false},
     };
@@ -255,9 +255,9 @@ TEST(FailureDialog, ShownOnlyWhenAllowedAndNotSuppressed) {
     Reporting r;
     r.box_error = "SDL_ShowSimpleMessageBox: No available video device";
     r.reporter->show_failure_dialog("text", "outcome", true);
-    EXPECT_EQ(r.stderr_lines, std::vector<std::string>{
-                                  "Error display unavailable: SDL_ShowSimpleMessageBox: No "
-                                  "available video device"});
+    EXPECT_EQ(r.stderr_lines,
+              std::vector<std::string>{"Error display unavailable: SDL_ShowSimpleMessageBox: No "
+                                       "available video device"});
 }
 
 } // namespace

@@ -4,8 +4,8 @@
 // unwinds to the nearest thread boundary (a named thread's body or main), which reports it.
 
 #include <atomic>
-#include <condition_variable>
 #include <chrono>
+#include <condition_variable>
 #include <exception>
 #include <mutex>
 #include <optional>
@@ -34,7 +34,7 @@ private:
 
 // What a thread boundary knows of a caught panic.
 struct PanicInfo {
-    std::optional<std::string> payload; // absent: the thrown value carried no text
+    std::optional<std::string> payload;  // absent: the thrown value carried no text
     std::optional<std::string> location; // "file:line:column"
     std::string backtrace;
 };

@@ -102,9 +102,8 @@ TEST(NamedThreads, APanicEndsOnlyItsThreadAndIsReportedWithTheFullName) {
         install_child_log(dir.path());
         std::atomic<bool> ran{false};
         auto ok = threads::spawn_named_thread("kerv-replay-details", [&] { ran = true; });
-        auto bad = threads::spawn_named_thread("a-rather-long-thread-name", [] {
-            throw std::logic_error("unexpected state");
-        });
+        auto bad = threads::spawn_named_thread("a-rather-long-thread-name",
+                                               [] { throw std::logic_error("unexpected state"); });
         if (!ok || !bad)
             return 2;
         const bool ok_joined = ok->join();
@@ -156,7 +155,8 @@ TEST(TerminateHandler, ReportsAndExitsWith101) {
         return 0;
     });
     EXPECT_EQ(result.status, 101);
-    EXPECT_NE(testing::read_text(dir / "kerv-t.fatal.txt").find("Kerv panicked: escaped\n"),
+    EXPECT_NE(testing::read_text(dir / "kerv-t.fatal.txt")
+                  .find("Kerv panicked: escaped\nThread: unnamed\n"),
               std::string::npos);
 }
 

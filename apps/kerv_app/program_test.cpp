@@ -137,7 +137,8 @@ TEST(Program, DialogModeTriesTheDialogUnlessSuppressed) {
     EXPECT_EQ(shown.status, 1);
     // There is no display here, so the box cannot be shown and the reason goes to stderr.
     EXPECT_NE(shown.err.find("\nError display unavailable: "), std::string::npos) << shown.err;
-    const auto error_mode = p.run({"--diagnostics-self-test=error"}, {{"KERV_NO_ERROR_DIALOG", "0"}});
+    const auto error_mode =
+        p.run({"--diagnostics-self-test=error"}, {{"KERV_NO_ERROR_DIALOG", "0"}});
     EXPECT_EQ(error_mode.status, 1);
     EXPECT_EQ(error_mode.err.find("Error display unavailable"), std::string::npos);
 }
@@ -162,9 +163,9 @@ TEST(Program, WorkerPanicLeavesTheWorkersRecordAndThenTheError) {
     const auto result = p.run({"--diagnostics-self-test=worker-panic"});
     EXPECT_EQ(result.status, 1);
     const std::string fatal = read_text(p.only(".fatal.txt"));
-    const std::size_t worker = fatal.find(
-        "Kerv panicked: Deliberate diagnostics self-test worker panic\n"
-        "Thread: diagnostics-test-worker\nLocation: ");
+    const std::size_t worker =
+        fatal.find("Kerv panicked: Deliberate diagnostics self-test worker panic\n"
+                   "Thread: diagnostics-test-worker\nLocation: ");
     const std::size_t error =
         fatal.find("\nDeliberate diagnostics self-test worker panic was recorded\n");
     ASSERT_NE(worker, std::string::npos) << fatal;

@@ -233,8 +233,7 @@ std::vector<fs::path> session_files(const fs::path& dir, std::string_view suffix
             continue;
         const std::u8string name8 = it->path().filename().u8string();
         const std::string name(name8.begin(), name8.end());
-        if (name.starts_with("kerv-") && name.ends_with(suffix) &&
-            name.size() >= 5 + suffix.size())
+        if (name.starts_with("kerv-") && name.ends_with(suffix) && name.size() >= 5 + suffix.size())
             found.push_back(it->path());
     }
     return found;
@@ -266,9 +265,8 @@ void remove_stale_session_locks(const fs::path& dir) {
 }
 
 bool session_file_unlocked(const fs::path& path, std::string_view suffix) {
-    const fs::path lock_path = suffix == ".fatal.txt"
-                                   ? with_suffix(path, ".fatal.txt", ".lock")
-                                   : fs::path(path).replace_extension("lock");
+    const fs::path lock_path = suffix == ".fatal.txt" ? with_suffix(path, ".fatal.txt", ".lock")
+                                                      : fs::path(path).replace_extension("lock");
     auto file = File::open(lock_path, kerv_import::platform::OpenMode::WriteExisting);
     if (!file)
         return file.error().kind == kerv_formats::ErrorKind::NotFound;
@@ -281,7 +279,8 @@ void prune_session_files(const fs::path& dir, std::string_view suffix) {
     if (code)
         return;
     std::vector<fs::path> files = session_files(dir, suffix);
-    std::erase_if(files, [&](const fs::path& path) { return !session_file_unlocked(path, suffix); });
+    std::erase_if(files,
+                  [&](const fs::path& path) { return !session_file_unlocked(path, suffix); });
     std::sort(files.begin(), files.end());
     if (files.size() > 5)
         for (std::size_t i = 0; i < files.size() - 5; ++i)

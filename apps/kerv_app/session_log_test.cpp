@@ -92,7 +92,8 @@ TEST(LogLine, CutsTheMessageAt16KiBOnACharacterBoundary) {
         {std::string(16'381, 'x') + euro + "tail", 16'384},
     };
     for (const Case& c : cases) {
-        const std::string line = format_log_line(wall_at(0), nanoseconds(0), Level::Info, c.message);
+        const std::string line =
+            format_log_line(wall_at(0), nanoseconds(0), Level::Info, c.message);
         const std::string prefix = "0.000Z +0.000s INFO ";
         ASSERT_TRUE(line.starts_with(prefix));
         EXPECT_EQ(line.substr(prefix.size()), c.message.substr(0, c.kept) + "\n");
@@ -100,8 +101,8 @@ TEST(LogLine, CutsTheMessageAt16KiBOnACharacterBoundary) {
 }
 
 TEST(SessionLog, RoutineLimitDropsTheLineThatWouldPassItAndWritesTheLimitLineOnce) {
-    const std::string prefix = format_log_line(wall_at(1'700'000'000'123'456'789), nanoseconds(0),
-                                               Level::Info, "");
+    const std::string prefix =
+        format_log_line(wall_at(1'700'000'000'123'456'789), nanoseconds(0), Level::Info, "");
     const std::size_t overhead = prefix.size(); // prefix and line feed
     for (const bool exact : {false, true}) {
         TempDir dir;
@@ -181,10 +182,14 @@ TEST(SessionLog, LoggerKeepsWarningsOfAnyTargetAndInfoOnlyOfOwnTargets) {
         bool enabled;
     };
     const Case cases[] = {
-        {Level::Info, "kerv_app::loading", true}, {Level::Info, "kerv", true},
-        {Level::Info, "ker", false},              {Level::Info, "wgpu_hal", false},
-        {Level::Warn, "wgpu_hal", true},          {Level::Error, "", true},
-        {Level::Debug, "kerv_app", false},        {Level::Trace, "kerv_app", false},
+        {Level::Info, "kerv_app::loading", true},
+        {Level::Info, "kerv", true},
+        {Level::Info, "ker", false},
+        {Level::Info, "wgpu_hal", false},
+        {Level::Warn, "wgpu_hal", true},
+        {Level::Error, "", true},
+        {Level::Debug, "kerv_app", false},
+        {Level::Trace, "kerv_app", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(logger_enabled(c.level, c.target), c.enabled) << c.target;
@@ -198,8 +203,8 @@ TEST(SessionLog, ConcurrentWritersLoseNoLine) {
     for (int t = 0; t < 8; ++t)
         writers.emplace_back([&log, t] {
             for (int i = 0; i < 400; ++i)
-                log->write_line(Level::Info, "thread " + std::to_string(t) + " line " +
-                                                 std::to_string(i));
+                log->write_line(Level::Info,
+                                "thread " + std::to_string(t) + " line " + std::to_string(i));
         });
     for (auto& writer : writers)
         writer.join();
@@ -244,8 +249,8 @@ TEST(LogDirectoryUpkeep, StaleLockPassDeletesOnlyUnheldLocksWithoutSiblings) {
     testing::write_text(dir / "kerv-fatal.fatal.txt", "record");
     remove_stale_session_locks(dir.path());
     EXPECT_EQ(testing::names_in(dir.path()),
-              (std::vector<std::string>{"kerv-fatal.fatal.txt", "kerv-fatal.lock",
-                                        "kerv-held.lock", "kerv-logged.lock", "kerv-logged.log"}));
+              (std::vector<std::string>{"kerv-fatal.fatal.txt", "kerv-fatal.lock", "kerv-held.lock",
+                                        "kerv-logged.lock", "kerv-logged.log"}));
     // Pruning fatal reports looks at the lock beside each report.
     EXPECT_FALSE(session_file_unlocked(dir / "kerv-held.fatal.txt", ".fatal.txt"));
     EXPECT_TRUE(session_file_unlocked(dir / "kerv-fatal.fatal.txt", ".fatal.txt"));

@@ -112,14 +112,14 @@ namespace {
 std::string narrow(std::wstring_view wide) {
     if (wide.empty())
         return {};
-    const int count = ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide.data(),
-                                            static_cast<int>(wide.size()), nullptr, 0, nullptr,
-                                            nullptr);
+    const int count =
+        ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide.data(),
+                              static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
     if (count <= 0)
         return {};
     std::string text(static_cast<std::size_t>(count), '\0');
-    ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide.data(),
-                          static_cast<int>(wide.size()), text.data(), count, nullptr, nullptr);
+    ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide.data(), static_cast<int>(wide.size()),
+                          text.data(), count, nullptr, nullptr);
     return text;
 }
 
@@ -237,8 +237,8 @@ std::expected<std::filesystem::path, std::string> executable_path() {
 std::expected<void, std::string> show_error_box(std::string_view caption, std::string_view text) {
     const std::string native_caption = to_native_text(caption);
     const std::string native_text = to_native_text(text);
-    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, native_caption.c_str(),
-                                 native_text.c_str(), nullptr) != 0)
+    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, native_caption.c_str(), native_text.c_str(),
+                                 nullptr) != 0)
         return std::unexpected("SDL_ShowSimpleMessageBox: " + std::string(SDL_GetError()));
     return {};
 }

@@ -27,7 +27,8 @@ TEST(NativeText, CutsAtUtf16UnitsWithoutSplittingACharacter) {
 TEST(NativeText, WideTextReplacesNulAndStopsAt30000Units) {
     const std::u16string wide = to_wide_nul(std::string("a\0b", 3) + "\xF0\x9F\x98\x80");
     EXPECT_EQ(wide, (std::u16string{u'a', 0xFFFD, u'b', 0xD83D, 0xDE00, 0}));
-    EXPECT_EQ(to_native_text(std::string("a\0b", 3)), "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(to_native_text(std::string("a\0b", 3)), "a\xEF\xBF\xBD"
+                                                      "b");
 
     // 29,999 units and then a pair: the pair would pass the limit and is left out.
     const std::string text = std::string(29'999, 'x') + "\xF0\x9F\x98\x80" + "y";

@@ -102,8 +102,9 @@ std::vector<LogDirCandidate> log_directory_candidates() {
         // putting the logs in the working directory.
         const fs::path logs = path_from(*data_dir) / "logs";
         candidates.push_back({path_text(logs), logs,
-                              data_dir->empty() ? std::optional<std::string>("KERV_DATA_DIR is empty")
-                                                : std::nullopt});
+                              data_dir->empty()
+                                  ? std::optional<std::string>("KERV_DATA_DIR is empty")
+                                  : std::nullopt});
     } else if (const auto local = platform::local_data_folder()) {
         const fs::path logs = *local / "Kerv" / "logs";
         candidates.push_back({path_text(logs), logs, std::nullopt});
@@ -132,9 +133,8 @@ std::string session_name(std::uint64_t nanoseconds, std::uint64_t process_id, un
     return "kerv-" + time + "-" + std::to_string(process_id) + "-" + std::to_string(attempt);
 }
 
-platform::IoResult<ClaimedSession> claim_session_files(const fs::path& dir,
-                                                       std::uint64_t nanoseconds,
-                                                       std::uint64_t process_id) {
+platform::IoResult<ClaimedSession>
+claim_session_files(const fs::path& dir, std::uint64_t nanoseconds, std::uint64_t process_id) {
     using kerv_formats::ErrorKind;
     for (unsigned attempt = 0; attempt < 64; ++attempt) {
         const std::string name = session_name(nanoseconds, process_id, attempt);
@@ -166,8 +166,8 @@ platform::IoResult<ClaimedSession> claim_session_files(const fs::path& dir,
         }
         return ClaimedSession{log_path, std::move(*log_file), std::move(*lock_file)};
     }
-    return std::unexpected(kerv_formats::resource::make_format_error(
-        ErrorKind::AlreadyExists, "session names exhausted"));
+    return std::unexpected(kerv_formats::resource::make_format_error(ErrorKind::AlreadyExists,
+                                                                     "session names exhausted"));
 }
 
 std::string debug_quoted(std::string_view text) {
@@ -303,15 +303,15 @@ int run_process(const std::vector<std::optional<std::string>>& arguments, Applic
     const std::expected<fs::path, std::string> working_directory =
         code ? std::expected<fs::path, std::string>(std::unexpected(code.message()))
              : std::expected<fs::path, std::string>(cwd);
-    session_log->write_line(
-        Level::Info, "Session started: version=" + std::string(build_info::kVersion) +
-                         " commit=" + std::string(build_info::kCommit) +
-                         " target=" + std::string(build_info::target()) +
-                         " OS=" + std::string(build_info::kOs) +
-                         " architecture=" + std::string(build_info::kArchitecture) +
-                         " executable=" + outcome_text(shell_platform::executable_path()) +
-                         " working_directory=" + outcome_text(working_directory) +
-                         " log=" + optional_path_text(session_log->log_path()));
+    session_log->write_line(Level::Info,
+                            "Session started: version=" + std::string(build_info::kVersion) +
+                                " commit=" + std::string(build_info::kCommit) +
+                                " target=" + std::string(build_info::target()) +
+                                " OS=" + std::string(build_info::kOs) +
+                                " architecture=" + std::string(build_info::kArchitecture) +
+                                " executable=" + outcome_text(shell_platform::executable_path()) +
+                                " working_directory=" + outcome_text(working_directory) +
+                                " log=" + optional_path_text(session_log->log_path()));
     LineFlags warn;
     warn.copy_to_stderr = true;
     for (const std::string& message : directory_messages)
@@ -355,11 +355,13 @@ int run_process(const std::vector<std::optional<std::string>>& arguments, Applic
         return kExitFailure;
     } catch (...) {
         diagnostics::report_panic(std::current_exception());
-        const std::string text = reporter.last_panic_text().value_or(std::string(kPanicFallbackText));
+        const std::string text =
+            reporter.last_panic_text().value_or(std::string(kPanicFallbackText));
         const auto& fatal = session_log->fatal_path();
-        const std::string outcome = fatal && fs::is_regular_file(*fatal, code)
-                                        ? "Fatal report: " + path_text(*fatal)
-                                        : std::string("Fatal report could not be saved; see stderr.");
+        const std::string outcome =
+            fatal && fs::is_regular_file(*fatal, code)
+                ? "Fatal report: " + path_text(*fatal)
+                : std::string("Fatal report could not be saved; see stderr.");
         reporter.show_failure_dialog(text, outcome, dialog_allowed);
         return kExitPanic;
     }

@@ -52,8 +52,9 @@ using RunOutcome = std::variant<Completed, Failed, Restart>;
 class Application {
 public:
     virtual ~Application() = default;
-    virtual RunOutcome run_application(EventLoopSlot& slot,
-                                       std::optional<std::vector<std::uint8_t>> restart_picture) = 0;
+    virtual RunOutcome
+    run_application(EventLoopSlot& slot,
+                    std::optional<std::vector<std::uint8_t>> restart_picture) = 0;
 };
 
 // The error's text, then "\nCaused by: " and each of at most 16 causes cut to 16,384 bytes.

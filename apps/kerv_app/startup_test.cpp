@@ -2,6 +2,7 @@
 #include "kerv_app/session_log.hpp"
 #include "kerv_app/startup.hpp"
 #include "kerv_app/test_support.hpp"
+#include "kerv_import/import_log.hpp"
 
 #include <gtest/gtest.h>
 
@@ -136,7 +137,8 @@ TEST(SessionFiles, NamesAndClaimAttempts) {
 // A run function with scripted outcomes.
 class FakeApp final : public Application {
 public:
-    explicit FakeApp(std::vector<std::function<RunOutcome()>> script) : script_(std::move(script)) {}
+    explicit FakeApp(std::vector<std::function<RunOutcome()>> script)
+        : script_(std::move(script)) {}
 
     RunOutcome run_application(EventLoopSlot& slot,
                                std::optional<std::vector<std::uint8_t>> picture) override {
@@ -161,8 +163,10 @@ struct MainRun {
     fs::path logs = dir / "logs";
     fs::path data = dir / "data";
     std::map<std::string, std::optional<std::string>> env = {
-        {"KERV_LOG_DIR", logs.string()},     {"KERV_DATA_DIR", data.string()},
-        {"KERV_NO_ERROR_DIALOG", "1"},       {"TMPDIR", (dir / "tmp").string()},
+        {"KERV_LOG_DIR", logs.string()},
+        {"KERV_DATA_DIR", data.string()},
+        {"KERV_NO_ERROR_DIALOG", "1"},
+        {"TMPDIR", (dir / "tmp").string()},
         {"KERV_ENVIRONMENT_PROBE", std::nullopt},
     };
 
@@ -184,35 +188,45 @@ struct MainRun {
 
 TEST(Main, RestartsRunAgainWithTheSameEventLoopAndEndSuccessfully) {
     MainRun m;
-    const auto result = m.run(
-        {},
-        [&](int code, FakeApp& app) {
-            const bool same_loop = app.loops.size() == 3 && app.loops[0] == app.loops[1] &&
-                                   app.loops[1] == app.loops[2];
-            const bool pictures = !app.pictures[0] && app.pictures[1] == std::vector<std::uint8_t>{1} &&
-                                  app.pictures[2] == std::vector<std::uint8_t>{2, 2};
-            // The session lock is released, so a later process may prune this session.
-            const auto log_path = files_ending(m.logs, ".log").at(0);
-            const bool unlocked = diagnostics::session_file_unlocked(log_path, ".log");
-            return code == 0 && same_loop && pictures && unlocked ? 0 : 10 + code;
-        },
-        {[] { return RunOutcome(Restart{{1}}); }, [] { return RunOutcome(Restart{{2, 2}}); },
-         [] { return RunOutcome(Completed{}); }});
+    const auto result =
+        m.run({},
+              [&](int code, FakeApp& app) {
+                  const bool same_loop = app.loops.size() == 3 && app.loops[0] == app.loops[1] &&
+                                         app.loops[1] == app.loops[2];
+                  const bool pictures = !app.pictures[0] &&
+                                        app.pictures[1] == std::vector<std::uint8_t>{1} &&
+                                        app.pictures[2] == std::vector<std::uint8_t>{2, 2};
+                  // The session lock is released, so a later process may prune this session.
+                  const auto log_path = files_ending(m.logs, ".log").at(0);
+                  const bool unlocked = diagnostics::session_file_unlocked(log_path, ".log");
+                  return code == 0 && same_loop && pictures && unlocked ? 0 : 10 + code;
+              },
+              {[] {
+                   kerv_import::import_log(true, "menu-3.pack unusable; re-import media");
+                   kerv_import::import_log(false, "imported 12 resources");
+                   return RunOutcome(Restart{{1}});
+               },
+               [] {
+                   return RunOutcome(Restart{{2, 2}});
+               },
+               [] { return RunOutcome(Completed{}); }});
     EXPECT_EQ(result.status, 0) << result.err;
     const std::string log = m.log_text();
     EXPECT_TRUE(log.ends_with(" INFO Session completed successfully\n")) << log;
     EXPECT_EQ(count_of(log, "Session started: version=0.2.1 commit="), 1u);
     EXPECT_EQ(count_of(log, " INFO Data directory: " + m.data.string() + "\n"), 1u);
     EXPECT_FALSE(fs::exists(m.data / "last-error.txt"));
+    // The import library's messages reach the log through the sink main registered.
+    EXPECT_EQ(count_of(log, " WARN kerv_app: menu-3.pack unusable; re-import media\n"), 1u);
+    EXPECT_EQ(count_of(log, " INFO kerv_app: imported 12 resources\n"), 1u);
 }
 
 TEST(Main, AFailedRunIsReportedWithItsCausesAndExitsWith1) {
     MainRun m;
-    const auto result = m.run(
-        {"--free-flight"}, [](int code, FakeApp&) { return code; },
-        {[] {
-            return RunOutcome(Failed{AppError{"Cannot start the host: ", {"port in use"}}});
-        }});
+    const auto result =
+        m.run({"--free-flight"}, [](int code, FakeApp&) { return code; }, {[] {
+                  return RunOutcome(Failed{AppError{"Cannot start the host: ", {"port in use"}}});
+              }});
     EXPECT_EQ(result.status, 1);
     const auto fatal = files_ending(m.logs, ".fatal.txt");
     ASSERT_EQ(fatal.size(), 1u);
@@ -227,9 +241,8 @@ TEST(Main, AFailedRunIsReportedWithItsCausesAndExitsWith1) {
 
 TEST(Main, APanicInTheRunExitsWith101) {
     MainRun m;
-    const auto result = m.run(
-        {}, [](int code, FakeApp&) { return code; },
-        {[]() -> RunOutcome { panic::panic("world tick out of order"); }});
+    const auto result = m.run({}, [](int code, FakeApp&) { return code; },
+                              {[]() -> RunOutcome { panic::panic("world tick out of order"); }});
     EXPECT_EQ(result.status, 101);
     const std::string record = read_text(files_ending(m.logs, ".fatal.txt").at(0));
     EXPECT_NE(record.find("Kerv panicked: world tick out of order\nThread: main\nLocation: "),
@@ -267,9 +280,8 @@ TEST(Main, UnusableLogDirectoryFallsBackToTheTemporaryFolder) {
         MainRun m;
         m.env["KERV_LOG_DIR"] = c.log_dir;
         m.env["KERV_DATA_DIR"] = c.data_dir;
-        const auto result = m.run(
-            {}, [](int code, FakeApp&) { return code; },
-            {[] { return RunOutcome(Completed{}); }});
+        const auto result = m.run({}, [](int code, FakeApp&) { return code; },
+                                  {[] { return RunOutcome(Completed{}); }});
         EXPECT_EQ(result.status, 0);
         const auto logs = files_ending(m.dir / "tmp" / "Kerv" / "logs", ".log");
         ASSERT_EQ(logs.size(), 1u);

@@ -20,9 +20,9 @@ TempDir::TempDir() {
     static std::atomic<unsigned> counter{0};
     std::random_device device;
     const std::uint64_t tag = (static_cast<std::uint64_t>(device()) << 32) ^ device();
-    path_ = fs::temp_directory_path() / ("kerv-app-test-" + std::to_string(tag) + "-" +
-                                         std::to_string(getpid()) + "-" +
-                                         std::to_string(counter++));
+    path_ =
+        fs::temp_directory_path() / ("kerv-app-test-" + std::to_string(tag) + "-" +
+                                     std::to_string(getpid()) + "-" + std::to_string(counter++));
     fs::create_directories(path_);
     path_ = fs::canonical(path_);
 }

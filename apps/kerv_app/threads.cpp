@@ -75,31 +75,30 @@ std::expected<ThreadHandle, std::string> spawn_named_thread(std::string name,
     handle.name_ = name;
     handle.state_ = std::make_shared<ThreadHandle::State>();
     try {
-        handle.thread_ = std::thread([name = std::move(name), body = std::move(body),
-                                      state = handle.state_]() noexcept {
-            bool panicked = false;
-            try {
-                name_current_thread(name);
-                body();
-            } catch (...) {
-                panicked = true;
-                diagnostics::report_panic(std::current_exception());
-            }
-            {
-                std::lock_guard lock(state->mutex);
-                state->done = true;
-                state->panicked = panicked;
-            }
-            state->done_changed.notify_all();
-        });
+        handle.thread_ = std::thread(
+            [name = std::move(name), body = std::move(body), state = handle.state_]() noexcept {
+                bool panicked = false;
+                try {
+                    name_current_thread(name);
+                    body();
+                } catch (...) {
+                    panicked = true;
+                    diagnostics::report_panic(std::current_exception());
+                }
+                {
+                    std::lock_guard lock(state->mutex);
+                    state->done = true;
+                    state->panicked = panicked;
+                }
+                state->done_changed.notify_all();
+            });
     } catch (const std::system_error& error) {
         return std::unexpected(std::string(error.what()));
     }
     return handle;
 }
 
-void join_background_threads(std::vector<ThreadHandle>& handles,
-                             std::chrono::milliseconds budget) {
+void join_background_threads(std::vector<ThreadHandle>& handles, std::chrono::milliseconds budget) {
     const auto deadline = std::chrono::steady_clock::now() + budget;
     for (ThreadHandle& handle : handles) {
         if (handle.wait_until(deadline)) {
@@ -107,10 +106,10 @@ void join_background_threads(std::vector<ThreadHandle>& handles,
             continue;
         }
         char seconds[32];
-        const auto end = std::to_chars(seconds, seconds + sizeof seconds,
-                                       std::chrono::duration<double>(budget).count(),
-                                       std::chars_format::fixed)
-                             .ptr;
+        const auto end =
+            std::to_chars(seconds, seconds + sizeof seconds,
+                          std::chrono::duration<double>(budget).count(), std::chars_format::fixed)
+                .ptr;
         diagnostics::log(diagnostics::Level::Warn, "kerv_app::threads",
                          "Background thread \"" + handle.name() + "\" did not finish within " +
                              std::string(seconds, end) + " s; it is left running");

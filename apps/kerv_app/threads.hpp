@@ -62,7 +62,6 @@ std::expected<ThreadHandle, std::string> spawn_named_thread(std::string name,
 
 // Joins the handles in order, waiting for all of them together at most `budget`. A thread
 // still running when the budget is spent is left to run on, and a WARN line names it.
-void join_background_threads(std::vector<ThreadHandle>& handles,
-                             std::chrono::milliseconds budget);
+void join_background_threads(std::vector<ThreadHandle>& handles, std::chrono::milliseconds budget);
 
 } // namespace kerv_app::threads

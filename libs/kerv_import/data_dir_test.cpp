@@ -74,11 +74,10 @@ TEST(ImportLog, DropsMessagesUntilASinkIsSetAndKeepsTheFirstSink) {
     std::vector<std::string> seen;
     g_seen = &seen;
     import_log(true, "before");
-    set_import_log_sink(
-        [](bool warning, std::string_view text) {
-            if (g_seen)
-                g_seen->push_back((warning ? "W " : "I ") + std::string(text));
-        });
+    set_import_log_sink([](bool warning, std::string_view text) {
+        if (g_seen)
+            g_seen->push_back((warning ? "W " : "I ") + std::string(text));
+    });
     set_import_log_sink([](bool, std::string_view) {
         if (g_seen)
             g_seen->push_back("second sink");

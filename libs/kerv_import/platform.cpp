@@ -37,8 +37,8 @@ namespace {
 std::wstring widen(std::string_view text) {
     if (text.empty())
         return {};
-    const int count = ::MultiByteToWideChar(CP_UTF8, 0, text.data(),
-                                            static_cast<int>(text.size()), nullptr, 0);
+    const int count =
+        ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
     std::wstring wide(static_cast<std::size_t>(count), L'\0');
     ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(),
                           count);
@@ -123,9 +123,9 @@ IoResult<File> File::open(const std::filesystem::path& path, OpenMode mode) {
         disposition = OPEN_ALWAYS;
         break;
     }
-    HANDLE handle = ::CreateFileW(path.c_str(), access,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                  disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle =
+        ::CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return std::unexpected(last_os_error());
     return File(kerv_formats::file::File(handle));

@@ -39,11 +39,11 @@ IoError last_os_error();
 IoError other_error(std::string message);
 
 enum class OpenMode : std::uint8_t {
-    Read,         // existing file, reading only
-    ReadWrite,    // reading and writing; created when missing, never truncated
+    Read,          // existing file, reading only
+    ReadWrite,     // reading and writing; created when missing, never truncated
     WriteExisting, // writing; the file must exist
-    CreateNew,    // writing; fails when the file exists
-    Append,       // appending; created when missing
+    CreateNew,     // writing; fails when the file exists
+    Append,        // appending; created when missing
 };
 
 enum class LockAttempt : std::uint8_t { Locked, Busy, Failed };

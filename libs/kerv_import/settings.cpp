@@ -37,7 +37,8 @@ IoResult<std::string> load_settings(const fs::path& path) {
         return std::unexpected(
             make_format_error(ErrorKind::InvalidData, "stream did not contain valid UTF-8"));
     if (bytes->size() > kSettingsFileLimit)
-        return std::unexpected(make_format_error(ErrorKind::Other, "settings file exceeds 256 KiB"));
+        return std::unexpected(
+            make_format_error(ErrorKind::Other, "settings file exceeds 256 KiB"));
     return std::move(*bytes);
 }
 

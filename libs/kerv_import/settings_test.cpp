@@ -127,8 +127,8 @@ TEST_F(SettingsTest, FailedRenameRemovesTheTemporaryFile) {
 
 TEST(SettingsTemporaryName, CarriesProcessIdAndNanosecondsWithZeroBeforeTheEpoch) {
     using namespace std::chrono;
-    const system_clock::time_point after(duration_cast<system_clock::duration>(
-        nanoseconds(1'700'000'000'123'456'789)));
+    const system_clock::time_point after(
+        duration_cast<system_clock::duration>(nanoseconds(1'700'000'000'123'456'789)));
     EXPECT_EQ(temporary_name(4321, after), ".kerv-settings-4321-1700000000123456789.tmp");
     EXPECT_EQ(temporary_name(7, system_clock::time_point(-hours(24))), ".kerv-settings-7-0.tmp");
 }
