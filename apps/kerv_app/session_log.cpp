@@ -1,5 +1,7 @@
 #include "kerv_app/session_log.hpp"
 
+#include "kerv_codec/utf8.hpp"
+
 #include <algorithm>
 #include <atomic>
 #include <charconv>
@@ -233,7 +235,8 @@ std::vector<fs::path> session_files(const fs::path& dir, std::string_view suffix
             continue;
         const std::u8string name8 = it->path().filename().u8string();
         const std::string name(name8.begin(), name8.end());
-        if (name.starts_with("kerv-") && name.ends_with(suffix) && name.size() >= 5 + suffix.size())
+        if (kerv_codec::is_valid_utf8(name) && name.starts_with("kerv-") &&
+            name.ends_with(suffix) && name.size() >= 5 + suffix.size())
             found.push_back(it->path());
     }
     return found;

@@ -119,7 +119,8 @@ IoResult<File> File::open(const std::filesystem::path& path, OpenMode mode) {
         disposition = CREATE_NEW;
         break;
     case OpenMode::Append:
-        access = FILE_APPEND_DATA;
+        // Plain write access (flushing needs it), with every write placed at the end below.
+        access = GENERIC_WRITE;
         disposition = OPEN_ALWAYS;
         break;
     }
@@ -128,7 +129,11 @@ IoResult<File> File::open(const std::filesystem::path& path, OpenMode mode) {
                       nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return std::unexpected(last_os_error());
-    return File(kerv_formats::file::File(handle));
+    File file(
+        kerv_formats::file::File(static_cast<kerv_formats::file::File::NativeHandle>(handle)));
+    if (mode == OpenMode::Append && !::SetFilePointerEx(handle, LARGE_INTEGER{}, nullptr, FILE_END))
+        return std::unexpected(last_os_error());
+    return file;
 }
 
 IoResult<void> File::write_all(std::string_view bytes) {
