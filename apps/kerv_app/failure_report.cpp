@@ -13,6 +13,7 @@
 namespace kerv_app::diagnostics {
 
 namespace fs = std::filesystem;
+using kerv_import::platform::path_to_utf8;
 using panic::LockStatus;
 
 namespace {
@@ -23,13 +24,8 @@ std::string build_line() {
            " target=" + std::string(build_info::target());
 }
 
-std::string path_text(const fs::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
-
 std::string log_path_text(const std::optional<fs::path>& log_path) {
-    return log_path ? path_text(*log_path) : std::string("unavailable");
+    return log_path ? path_to_utf8(*log_path) : std::string("unavailable");
 }
 
 } // namespace
@@ -147,7 +143,7 @@ std::string FailureReporter::write_failure_record(std::string_view failure_text,
         }
     }
     std::string outcome =
-        saved ? "Fatal report: " + path_text(*log->fatal_path()) : std::string(kFatalNotSaved);
+        saved ? "Fatal report: " + path_to_utf8(*log->fatal_path()) : std::string(kFatalNotSaved);
 
     if (data_dir_ready_.load(std::memory_order_acquire)) {
         const fs::path last_error = data_dir_ / "last-error.txt";
@@ -157,11 +153,11 @@ std::string FailureReporter::write_failure_record(std::string_view failure_text,
             warn_flags.copy_to_stderr = true;
             warn_flags.failure_path = failure_path;
             log->write_line(Level::Warn,
-                            "Could not save " + path_text(last_error) + ": " +
+                            "Could not save " + path_to_utf8(last_error) + ": " +
                                 written.error().message,
                             warn_flags);
         } else if (!saved) {
-            outcome = "Error summary: " + path_text(last_error) +
+            outcome = "Error summary: " + path_to_utf8(last_error) +
                       "\nThe separate fatal log could not be saved.";
         }
     }

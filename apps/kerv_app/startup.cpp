@@ -22,15 +22,6 @@ using diagnostics::LineFlags;
 
 namespace {
 
-std::string path_text(const fs::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
-
-fs::path path_from(std::string_view text) {
-    return fs::path(std::u8string(text.begin(), text.end()));
-}
-
 std::uint64_t wall_nanoseconds() {
     const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
                         std::chrono::system_clock::now().time_since_epoch())
@@ -96,21 +87,21 @@ bool is_noninteractive_argument(std::string_view argument) {
 std::vector<LogDirCandidate> log_directory_candidates() {
     std::vector<LogDirCandidate> candidates;
     if (const auto log_dir = platform::env_var("KERV_LOG_DIR")) {
-        candidates.push_back({*log_dir, path_from(*log_dir), std::nullopt});
+        candidates.push_back({*log_dir, platform::path_from_utf8(*log_dir), std::nullopt});
     } else if (const auto data_dir = platform::env_var("KERV_DATA_DIR")) {
         // An empty data directory is refused as it is for the data itself, rather than
         // putting the logs in the working directory.
-        const fs::path logs = path_from(*data_dir) / "logs";
-        candidates.push_back({path_text(logs), logs,
+        const fs::path logs = platform::path_from_utf8(*data_dir) / "logs";
+        candidates.push_back({platform::path_to_utf8(logs), logs,
                               data_dir->empty()
                                   ? std::optional<std::string>("KERV_DATA_DIR is empty")
                                   : std::nullopt});
     } else if (const auto local = platform::local_data_folder()) {
         const fs::path logs = *local / "Kerv" / "logs";
-        candidates.push_back({path_text(logs), logs, std::nullopt});
+        candidates.push_back({platform::path_to_utf8(logs), logs, std::nullopt});
     }
     const fs::path temp_logs = platform::temp_folder() / "Kerv" / "logs";
-    candidates.push_back({path_text(temp_logs), temp_logs, std::nullopt});
+    candidates.push_back({platform::path_to_utf8(temp_logs), temp_logs, std::nullopt});
     return candidates;
 }
 
@@ -182,13 +173,14 @@ std::string debug_quoted(std::string_view text) {
 }
 
 std::string optional_path_text(const std::optional<fs::path>& path) {
-    return path ? "Some(" + debug_quoted(path_text(*path)) + ")" : std::string("None");
+    return path ? "Some(" + debug_quoted(platform::path_to_utf8(*path)) + ")" : std::string("None");
 }
 
 namespace {
 
 std::string outcome_text(const std::expected<fs::path, std::string>& path) {
-    return path ? "Ok(" + debug_quoted(path_text(*path)) + ")" : "Err(" + path.error() + ")";
+    return path ? "Ok(" + debug_quoted(platform::path_to_utf8(*path)) + ")"
+                : "Err(" + path.error() + ")";
 }
 
 void import_log_sink(bool warning, std::string_view text) {
@@ -327,7 +319,8 @@ int run_process(const std::vector<std::optional<std::string>>& arguments, Applic
             data_dir = absolute;
     }
     if (data_dir) {
-        session_log->write_line(Level::Info, "Data directory: " + path_text(*data_dir));
+        session_log->write_line(Level::Info,
+                                "Data directory: " + platform::path_to_utf8(*data_dir));
         reporter.record_data_dir(*data_dir);
     } else {
         session_log->write_line(Level::Warn, "Data directory unavailable: " + data_dir.error(),
@@ -360,7 +353,7 @@ int run_process(const std::vector<std::optional<std::string>>& arguments, Applic
         const auto& fatal = session_log->fatal_path();
         const std::string outcome =
             fatal && fs::is_regular_file(*fatal, code)
-                ? "Fatal report: " + path_text(*fatal)
+                ? "Fatal report: " + platform::path_to_utf8(*fatal)
                 : std::string("Fatal report could not be saved; see stderr.");
         reporter.show_failure_dialog(text, outcome, dialog_allowed);
         return kExitPanic;

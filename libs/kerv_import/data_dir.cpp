@@ -9,7 +9,7 @@ std::expected<std::filesystem::path, std::string> data_dir() {
         // An empty value would silently make the working directory the data directory.
         if (value->empty())
             return std::unexpected(std::string("KERV_DATA_DIR is empty"));
-        return std::filesystem::path(std::u8string(value->begin(), value->end()));
+        return platform::path_from_utf8(*value);
     }
     auto folder = platform::roaming_data_folder();
     if (!folder)
