@@ -275,7 +275,7 @@ constexpr std::string_view kPanicFallbackText =
 int run_process(const std::vector<std::optional<std::string>>& arguments, Application& app) {
     diagnostics::FailureReporter& reporter = diagnostics::process_reporter();
 
-    // Steps 2 to 5: session files, the session log and its first lines.
+    // The session files, the session log and its first lines.
     std::vector<std::string> directory_messages;
     std::optional<ClaimedSession> claimed = claim_log_directory(directory_messages);
     diagnostics::SessionLogSetup setup;
@@ -309,7 +309,7 @@ int run_process(const std::vector<std::optional<std::string>>& arguments, Applic
     for (const std::string& message : directory_messages)
         session_log->write_line(Level::Warn, message, warn);
 
-    // Step 6: the data directory.
+    // The data directory, recorded for failure reports.
     auto data_dir = kerv_import::data_dir();
     if (data_dir) {
         const fs::path absolute = fs::absolute(*data_dir, code);
@@ -327,12 +327,12 @@ int run_process(const std::vector<std::optional<std::string>>& arguments, Applic
                                 warn);
     }
 
-    // Steps 7 to 9.
+    // Pruning, the import sink and whether failure dialogs may be shown.
     prune_log_directory(session_log->log_path());
     kerv_import::set_import_log_sink(import_log_sink);
     const bool dialog_allowed = decide_dialog_allowed(arguments);
 
-    // Steps 10 to 12, under the panic boundary.
+    // The self-test or the runs, and their outcome, with panics caught here.
     try {
         auto result = run(arguments, app);
         if (result) {
@@ -363,7 +363,7 @@ int run_process(const std::vector<std::optional<std::string>>& arguments, Applic
 } // namespace
 
 int app_main(const std::vector<std::optional<std::string>>& arguments, Application& app) {
-    // Step 1: from here on every panic is reported.
+    // From here on every panic is reported.
     threads::name_current_thread("main");
     diagnostics::install_terminate_handler();
     try {
