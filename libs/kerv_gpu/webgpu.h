@@ -1142,7 +1142,7 @@ void wgpuSurfaceConfigure(WGPUSurface surface, WGPUSurfaceConfiguration const* c
 WGPUStatus wgpuSurfaceGetCapabilities(WGPUSurface surface, WGPUAdapter adapter,
                                       WGPUSurfaceCapabilities* capabilities);
 void wgpuSurfaceGetCurrentTexture(WGPUSurface surface, WGPUSurfaceTexture* surfaceTexture);
-WGPUStatus wgpuSurfacePresent(WGPUSurface surface);
+void wgpuSurfacePresent(WGPUSurface surface); /* returns nothing in this build */
 void wgpuSurfaceUnconfigure(WGPUSurface surface);
 void wgpuSurfaceCapabilitiesFreeMembers(WGPUSurfaceCapabilities surfaceCapabilities);
 void wgpuSurfaceRelease(WGPUSurface surface);
