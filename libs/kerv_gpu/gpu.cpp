@@ -211,6 +211,11 @@ std::expected<GpuContext, GpuError> GpuContext::create(Instance instance,
                         info.backendType,       info.adapterType};
     wgpuAdapterInfoFreeMembers(info);
   }
+  // The Null back end validates but draws nothing; it serves only when asked for by name.
+  if (gpu.description_.backend == WGPUBackendType_Null && options.backend != WGPUBackendType_Null) {
+    return std::unexpected(
+        GpuError{"only the Null back end is available, which does not render (no GPU driver)"});
+  }
 
   WGPUDeviceDescriptor device_descriptor{};
   device_descriptor.requiredFeatureCount = options.features.size();

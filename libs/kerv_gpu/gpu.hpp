@@ -124,7 +124,8 @@ std::expected<Surface, GpuError> create_surface(WGPUInstance instance, const Xli
 class GpuContext {
 public:
   // Requests the adapter (compatible with `surface` when one is given) and the device with
-  // the default limits, waiting for both.
+  // the default limits, waiting for both. An adapter of the Null back end is refused unless
+  // the options name that back end.
   static std::expected<GpuContext, GpuError> create(Instance instance,
                                                     const ContextOptions& options,
                                                     WGPUSurface surface = nullptr);

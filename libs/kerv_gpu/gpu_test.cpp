@@ -153,6 +153,18 @@ TEST_F(GpuLayer, WgslErrorsReachTheErrorCallbackAndScopes) {
   EXPECT_TRUE(gpu().log().take_errors().empty());
 }
 
+// The Null back end validates everything and renders nothing: it is had only by name.
+TEST(GpuContext, NullBackEndOnlyByName) {
+  ContextOptions options;
+  options.backend = WGPUBackendType_Null;
+  auto null = GpuContext::create(options);
+  ASSERT_TRUE(null) << null.error().message;
+  EXPECT_EQ(null->adapter_description().backend, WGPUBackendType_Null);
+  auto broken = create_wgsl_module(*null, "broken", kBrokenWgsl);
+  ASSERT_FALSE(broken);
+  EXPECT_THAT(broken.error().message, HasSubstr("error: expected ';'"));
+}
+
 TEST_F(GpuLayer, AdapterIsDescribed) {
   const AdapterDescription& adapter = gpu().adapter_description();
   EXPECT_NE(adapter.backend, WGPUBackendType_Undefined);
