@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "kerv_gpu/gpu.hpp"
+#include "kerv_gpu/surface.hpp"
 #include "kerv_gpu/test_device.hpp"
 
 // SDL's system-bus library keeps one allocation for the life of the process by design; the
@@ -77,30 +78,20 @@ public:
     }
     gpu_.emplace(std::move(*gpu));
 
-    WGPUSurfaceCapabilities capabilities{};
-    wgpuSurfaceGetCapabilities(surface_.get(), gpu_->adapter(), &capabilities);
-    for (std::size_t i = 0; i < capabilities.formatCount; ++i) {
-      const WGPUTextureFormat format = capabilities.formats[i];
-      if (format == WGPUTextureFormat_BGRA8UnormSrgb || format == WGPUTextureFormat_RGBA8UnormSrgb) {
-        format_ = format;
-      }
-    }
-    const bool copyable = (capabilities.usages & WGPUTextureUsage_CopySrc) != 0;
-    wgpuSurfaceCapabilitiesFreeMembers(capabilities);
-    if (format_ == WGPUTextureFormat_Undefined || !copyable) {
-      fail(loop, "the surface offers no copyable sRGB format");
+    // The sRGB variant of the surface's preferred format, read back before presenting.
+    auto choice = kerv_gpu::choose_surface_format(*gpu_, surface_.get());
+    if (!choice) {
+      fail(loop, choice.error().message);
       return;
     }
+    format = choice->format;
     const auto [width, height] = window_->inner_size();
-    WGPUSurfaceConfiguration config{};
-    config.device = gpu_->device();
-    config.format = format_;
-    config.usage = WGPUTextureUsage_RenderAttachment | WGPUTextureUsage_CopySrc;
-    config.width = width;
-    config.height = height;
-    config.alphaMode = WGPUCompositeAlphaMode_Auto;
-    config.presentMode = WGPUPresentMode_Fifo;
-    wgpuSurfaceConfigure(surface_.get(), &config);
+    auto configured = kerv_gpu::configure_surface(*gpu_, surface_.get(), *choice, width, height,
+                                                  WGPUPresentMode_Fifo, true);
+    if (!configured) {
+      fail(loop, configured.error().message);
+      return;
+    }
     loop.request_redraw(window_->id());
   }
 
@@ -166,6 +157,7 @@ public:
   std::vector<std::string> device_errors;
   std::string error;
   std::string skip_reason;
+  WGPUTextureFormat format = WGPUTextureFormat_Undefined;
   bool exited = false;
 
 private:
@@ -177,7 +169,6 @@ private:
   std::shared_ptr<Window> window_;
   std::optional<kerv_gpu::GpuContext> gpu_;
   kerv_gpu::Surface surface_;
-  WGPUTextureFormat format_ = WGPUTextureFormat_Undefined;
   int frames_ = 0;
 };
 
@@ -202,6 +193,9 @@ TEST(SdlWindow, PresentsSixtyFramesThroughTheGpuAndReadsTheLastBack) {
   ASSERT_EQ(app.error, "");
   EXPECT_EQ(app.frames(), PresentingApp::frames_wanted);
   EXPECT_TRUE(app.device_errors.empty()) << app.device_errors.front();
+  EXPECT_TRUE(app.format == WGPUTextureFormat_BGRA8UnormSrgb ||
+              app.format == WGPUTextureFormat_RGBA8UnormSrgb)
+      << app.format;
   ASSERT_TRUE(app.last_frame);
   EXPECT_EQ(app.last_frame->width, 320u);
   EXPECT_EQ(app.last_frame->height, 240u);
