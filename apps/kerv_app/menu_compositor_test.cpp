@@ -45,9 +45,14 @@ protected:
 
   kerv_gpu::Image draw(const std::vector<std::uint8_t>& canvas, VeilLevels veil,
                        Rgba clear = {0, 0, 0, 0}) {
+    return draw_into(target_.get(), canvas, veil, clear);
+  }
+
+  kerv_gpu::Image draw_into(WGPUTexture target, const std::vector<std::uint8_t>& canvas,
+                            VeilLevels veil, Rgba clear = {0, 0, 0, 0}) {
     compositor_->upload_canvas(gpu(), canvas);
     compositor_->set_veil(gpu(), veil);
-    kerv_gpu::TextureView view = kerv_gpu::default_view(target_.get());
+    kerv_gpu::TextureView view = kerv_gpu::default_view(target);
     auto drawn = gpu().checked_void([&] {
       kerv_gpu::CommandEncoder encoder(wgpuDeviceCreateCommandEncoder(gpu().device(), nullptr));
       WGPURenderPassColorAttachment attachment{};
@@ -67,7 +72,7 @@ protected:
       gpu().submit(std::move(encoder));
     });
     EXPECT_TRUE(drawn) << drawn.error().message;
-    auto image = device().read_back_rgba(target_.get());
+    auto image = device().read_back_rgba(target);
     EXPECT_TRUE(image) << image.error().message;
     return image ? std::move(*image) : kerv_gpu::Image{};
   }
@@ -162,6 +167,44 @@ TEST_F(MenuCompositorTest, TransparentCanvasTakesTheVeilColourAtItsCover) {
       draw(uniform_canvas({0, 0, 0, 0}), {0.5f, 0}, {150, 0, 0, 0});
   expect_pixel(image, 0, 0, {150, 0, 0, 0.75 * 255}, 1.5, "corner");
   expect_pixel(image, 320, 240, {150, 0, 0, 0.25 * 255}, 1.5, "centre");
+}
+
+// Magnified, each canvas pixel covers whole window pixels unblended; shrunk to half, the
+// canvas is filtered, so a one-pixel checkerboard turns grey.
+TEST_F(MenuCompositorTest, MagnifiesSharpAndShrinksFiltered) {
+  std::vector<std::uint8_t> canvas(std::size_t{kMenuCanvasWidth} * kMenuCanvasHeight * 4);
+  for (std::uint32_t y = 0; y < kMenuCanvasHeight; ++y) {
+    for (std::uint32_t x = 0; x < kMenuCanvasWidth; ++x) {
+      std::uint8_t* p = &canvas[(std::size_t{y} * kMenuCanvasWidth + x) * 4];
+      const std::uint8_t v = ((x + y) % 2) != 0 ? 255 : 0;
+      p[0] = p[1] = p[2] = v;
+      p[3] = 255;
+    }
+  }
+  struct Case {
+    std::uint32_t width, height;
+  };
+  for (const Case c : {Case{1280, 960}, Case{320, 240}}) {
+    SCOPED_TRACE(c.width);
+    auto target = kerv_gpu::create_texture_2d(
+        gpu(), "scaled target", c.width, c.height, WGPUTextureFormat_RGBA8UnormSrgb,
+        WGPUTextureUsage_RenderAttachment | WGPUTextureUsage_CopySrc);
+    ASSERT_TRUE(target) << target.error().message;
+    const kerv_gpu::Image image = draw_into(target->get(), canvas, {});
+    ASSERT_EQ(image.rgba.size(), std::size_t{c.width} * c.height * 4);
+    int off = 0;
+    for (std::uint32_t y = 0; y < c.height; y += 7) {
+      for (std::uint32_t x = 0; x < c.width; x += 5) {
+        const int got = image.rgba[(std::size_t{y} * c.width + x) * 4];
+        if (c.width > kMenuCanvasWidth) {
+          off += got != (((x / 2 + y / 2) % 2) != 0 ? 255 : 0);
+        } else {
+          off += got < 150 || got > 220; // linear mid-grey is about 188 encoded
+        }
+      }
+    }
+    EXPECT_EQ(off, 0);
+  }
 }
 
 } // namespace
