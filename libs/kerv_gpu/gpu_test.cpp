@@ -167,7 +167,9 @@ TEST(GpuContext, NullBackEndOnlyByName) {
 
 TEST_F(GpuLayer, AdapterIsDescribed) {
   const AdapterDescription& adapter = gpu().adapter_description();
-  EXPECT_NE(adapter.backend, WGPUBackendType_Undefined);
+  // A rendering back end under one of the header's numbers (the enum check for back ends).
+  EXPECT_NE(backend_name(adapter.backend), "other") << adapter.backend;
+  EXPECT_NE(adapter.backend, WGPUBackendType_Null);
   EXPECT_FALSE(adapter.device.empty() && adapter.description.empty());
 }
 
