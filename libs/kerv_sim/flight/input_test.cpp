@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <limits>
@@ -57,6 +58,25 @@ TEST(FlightInput, SanitisingClampsAndDropsWhatIsNotFinite) {
 
     // Sanitising twice changes nothing.
     EXPECT_EQ(sanitized(clean), clean);
+}
+
+TEST(FlightInput, FreshCopiesSanitiseToTheSameBits) {
+    const auto run = [] {
+        FlightInput raw;
+        raw.throttle = 0.123456789;
+        raw.vector_yaw = -0.987654321;
+        raw.pitch = 0.1 + 0.2;
+        raw.roll = -1e-300;
+        raw.yaw = 1.0000000000000002;
+        const FlightInput clean = sanitized(raw);
+        return std::array<std::uint64_t, 5>{std::bit_cast<std::uint64_t>(*clean.throttle),
+                                            std::bit_cast<std::uint64_t>(*clean.vector_yaw),
+                                            std::bit_cast<std::uint64_t>(clean.pitch),
+                                            std::bit_cast<std::uint64_t>(clean.roll),
+                                            std::bit_cast<std::uint64_t>(clean.yaw)};
+    };
+    EXPECT_EQ(run(), run());
+    EXPECT_EQ(run()[4], std::bit_cast<std::uint64_t>(1.0));
 }
 
 TEST(FlightInput, VectorYawKeepsItsSign) {

@@ -117,6 +117,10 @@ TEST(TypeModels, GroundClearanceAndTuningConstants) {
     EXPECT_EQ(clearance(build_f22_flight_model(record(AircraftId::Faxx, "F-22", "F22N.SH"))),
               7.666666666667);
 
+    EXPECT_EQ(kerv_sim::models::config::standard_tuning(),
+              (kerv_sim::models::config::Tuning{1.8, 0.2, 0.1, 0.7, 0.12, 0.5, 0.8, 0.35, 2.0, 1.25,
+                                                70000.0, 8.0, 0.8, 18.0}));
+
     const auto a4 = build_a4e_flight_model(record(AircraftId::A4E, "A-4E", "A4.SH"));
     EXPECT_EQ(clearance(a4), 8.666666666666666);
     // The A-4E carries its hybrid roll axis next to the roll axis it read.
