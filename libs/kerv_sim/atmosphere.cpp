@@ -1,5 +1,6 @@
 #include "kerv_sim/atmosphere.hpp"
 
+#include "kerv_sim/geometry.hpp"
 #include "kerv_sim/math.hpp"
 #include "kerv_sim/noise.hpp"
 
@@ -130,23 +131,11 @@ FormatResult<AirData> air_data(const AirDataState& state, const AirSample& sampl
     a.load_factor_g = state.load_factor_g;
 
     if (w > 1e-6) {
-        // Body axes of heading (from north toward east), pitch and bank (up leaning right is a
-        // positive bank).
-        const double sh = math::sin(state.heading_rad);
-        const double ch = math::cos(state.heading_rad);
-        const double sp = math::sin(state.pitch_rad);
-        const double cp = math::cos(state.pitch_rad);
-        const double sb = math::sin(state.bank_rad);
-        const double cb = math::cos(state.bank_rad);
-        const std::array<double, 3> forward{sh * cp, sp, ch * cp};
-        const std::array<double, 3> level_right{ch, 0.0, -sh};
-        const std::array<double, 3> level_up{-sh * sp, cp, -ch * sp};
-        const std::array<double, 3> right{level_right[0] * cb - level_up[0] * sb,
-                                          level_right[1] * cb - level_up[1] * sb,
-                                          level_right[2] * cb - level_up[2] * sb};
-        const std::array<double, 3> up{level_up[0] * cb + level_right[0] * sb,
-                                       level_up[1] * cb + level_right[1] * sb,
-                                       level_up[2] * cb + level_right[2] * sb};
+        const geometry::Basis body =
+            geometry::rotation_from_euler(state.heading_rad, state.pitch_rad, state.bank_rad);
+        const std::array<double, 3>& right = body.right;
+        const std::array<double, 3>& up = body.up;
+        const std::array<double, 3>& forward = body.forward;
         const double lateral = dot(v, right);
         a.sideslip_deg =
             math::asin(math::clamp_checked(lateral / w, -1.0, 1.0)) * kDegreesPerRadian;

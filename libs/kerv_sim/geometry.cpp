@@ -158,6 +158,20 @@ Basis basis_rotate_axis_angle(const Basis& basis, const Vec3& omega) {
     return out;
 }
 
+Basis rotation_from_euler(double heading, double pitch, double bank) {
+    const double sh = math::sin(heading);
+    const double ch = math::cos(heading);
+    const double sp = math::sin(pitch);
+    const double cp = math::cos(pitch);
+    const double sb = math::sin(bank);
+    const double cb = math::cos(bank);
+    Basis b;
+    b.right = {ch * cb + sh * sp * sb, -cp * sb, ch * sp * sb - sh * cb};
+    b.up = {ch * sb - sh * sp * cb, cp * cb, -sh * sb - ch * sp * cb};
+    b.forward = {sh * cp, sp, ch * cp};
+    return b;
+}
+
 std::array<double, 3> basis_heading_pitch_roll(const Basis& basis) {
     const Vec3& f = basis.forward;
     const double h = wrap_2pi(math::atan2(f[0], f[2]));

@@ -73,6 +73,10 @@ Basis basis_from_forward_right(const Vec3& forward, const Vec3& right_hint);
 Basis basis_interpolate(const Basis& a, const Basis& b, double t);
 // The basis turned by a rotation vector (axis times angle); unchanged below 1e-14 rad.
 Basis basis_rotate_axis_angle(const Basis& basis, const Vec3& omega);
+// The basis of an attitude: heading from north toward east, pitch nose up, bank with `up`
+// leaning toward the right side positive. (0, 0, 0) is right east, up up, forward north.
+Basis rotation_from_euler(double heading, double pitch, double bank);
+
 // (heading in [0, 2 pi), pitch, roll); up leaning toward the right side is a positive roll.
 std::array<double, 3> basis_heading_pitch_roll(const Basis& basis);
 

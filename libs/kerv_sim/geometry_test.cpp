@@ -101,6 +101,13 @@ TEST(Bases, BuildRotateAndRead) {
     EXPECT_EQ(north, Basis{});
     EXPECT_EQ(basis_heading_pitch_roll(Basis{}), (std::array<double, 3>{0, 0, 0}));
 
+    EXPECT_EQ(rotation_from_euler(0, 0, 0), Basis{});
+    // Reading an attitude's basis gives the attitude back.
+    const auto hpr = basis_heading_pitch_roll(rotation_from_euler(2.5, 0.4, -0.7));
+    EXPECT_NEAR(hpr[0], 2.5, 1e-15);
+    EXPECT_NEAR(hpr[1], 0.4, 1e-15);
+    EXPECT_NEAR(hpr[2], -0.7, 1e-15);
+
     const Basis west = basis_from_forward_right({-1, 0, 0}, {0, 0, 1});
     EXPECT_EQ(basis_heading_pitch_roll(west)[0], 3 * kPi / 2);
 
@@ -148,6 +155,10 @@ std::vector<std::uint64_t> tick_run() {
     for (const double x : {g.bearing_rad, g.elevation_rad, g.range_ft, g.depression_deg,
                            bearing_from_heading(g, 5.5), wrap_pi(-7.1), wrap_2pi(-7.1)})
         out.push_back(bits(x));
+    const Basis euler = rotation_from_euler(1.1, -0.2, 0.9);
+    push(euler.right);
+    push(euler.up);
+    push(euler.forward);
     const Basis mid = basis_interpolate(Basis{}, b, 0.37);
     push(mid.right);
     push(mid.up);
@@ -169,7 +180,7 @@ std::uint64_t fnv1a(const std::vector<std::uint64_t>& words) {
 TEST(GeometryDeterminism, SameBitsTwiceAndAcrossBuilds) {
     const auto first = tick_run();
     EXPECT_EQ(first, tick_run());
-    EXPECT_EQ(fnv1a(first), 17805740426224130249ull);
+    EXPECT_EQ(fnv1a(first), 6467451541846008963ull);
 }
 
 } // namespace
