@@ -155,6 +155,27 @@ TEST(NativeDiagnostic, RefusedInputsChangeNothing) {
     }
 }
 
+TEST(NativeDiagnostic, InputLimitsAndTheTurbulenceByte) {
+    const auto run = [](std::int32_t roll, std::uint32_t flags, std::int32_t ground_f8) {
+        NativeFlightState state = cruising();
+        NativeRng rng = *native_rng_seed_check(9);
+        FlatGround ground(ground_f8);
+        NativeDiagnosticInput in = cruise_input();
+        in.roll_f8 = roll;
+        in.option_flags = flags;
+        return error_of(
+            native_diagnostic(state, test_config(), tables().sine, tables().atan, rng, in, ground));
+    };
+    EXPECT_EQ(run(256, 0x01000000u, 0), "<ok>");
+    EXPECT_EQ(run(-256, 0x01000000u, 0), "<ok>");
+    EXPECT_EQ(run(-257, 0x01000000u, 0), "invalid diagnostic time/control input");
+    // Any bit of the top byte disables the turbulence.
+    EXPECT_EQ(run(0, 0x80000000u, 0), "<ok>");
+    EXPECT_EQ(run(0, 0x02000000u, 0), "<ok>");
+    // The ground under the aircraft is asked first.
+    EXPECT_EQ(run(0, 0u, 5000 * 256), std::string(kTerrainContact));
+}
+
 TEST(NativeDiagnostic, FailuresKeepTheLastGoodState) {
     Configuration config = test_config();
     NativeFlightState state = cruising();
