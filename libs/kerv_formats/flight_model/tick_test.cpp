@@ -1,5 +1,7 @@
 #include "kerv_formats/flight_model/tick.hpp"
 
+#include "kerv_codec/checksum.hpp"
+#include "kerv_test_support/bytes.hpp"
 #include "kerv_test_support/native_tables.hpp"
 #include "kerv_test_support/results.hpp"
 
@@ -376,17 +378,6 @@ std::vector<std::int64_t> words_of(const NativeFlightState& s, const NativeRng& 
     return w;
 }
 
-std::uint64_t fnv1a(std::uint64_t h, const std::vector<std::int64_t>& words) {
-    for (const std::int64_t word : words) {
-        const auto u = static_cast<std::uint64_t>(word);
-        for (int b = 0; b < 8; ++b) {
-            h ^= (u >> (8 * b)) & 0xFF;
-            h *= 0x100000001b3ull;
-        }
-    }
-    return h;
-}
-
 // 1200 ticks (ten seconds) of scripted stick and throttle over flat ground, the clock advanced
 // as the native step advances it; the hash of every tick's state.
 std::uint64_t scripted_flight() {
@@ -394,7 +385,7 @@ std::uint64_t scripted_flight() {
     NativeFlightState state = cruising();
     NativeRng rng = *native_rng_seed_check(1);
     FlatGround ground(0);
-    std::uint64_t hash = 0xcbf29ce484222325ull;
+    kerv_test_support::ByteBuilder bytes;
     std::int32_t clock = 0;
     std::uint32_t remainder = 0;
     for (int tick = 0; tick < 1200; ++tick) {
@@ -417,9 +408,10 @@ std::uint64_t scripted_flight() {
             ADD_FAILURE() << "tick " << tick << ": " << out.error().message;
             return 0;
         }
-        hash = fnv1a(hash, words_of(state, rng, *out));
+        for (const std::int64_t word : words_of(state, rng, *out))
+            bytes.u64(static_cast<std::uint64_t>(word));
     }
-    return hash;
+    return kerv_codec::fnv1a_64(bytes.data());
 }
 
 TEST(NativeDiagnostic, AScriptedFlightHasOneStateHash) {
