@@ -230,6 +230,8 @@ TEST(NativeDiagnostic, LiftTermFollowsControlLossAndCeiling) {
     // Authority from the control loss: 100 % takes it all, 50 % half.
     EXPECT_EQ(lift_with(100, false, 50000 * 256), 0);
     EXPECT_EQ(lift_with(50, false, 50000 * 256), 128);
+    // A loss above 100 % is used as given: the term turns negative.
+    EXPECT_EQ(lift_with(200, false, 50000 * 256), -256);
 }
 
 TEST(NativeDiagnostic, ClosedThrottleDragAndGWarning) {
