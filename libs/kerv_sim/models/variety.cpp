@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <stdexcept>
 #include <string>
 
 namespace kerv_sim::models::variety {
@@ -392,6 +393,8 @@ std::vector<Envelope> variety_envelopes(const AircraftRecord& record) {
 }
 
 LimitSpeed airspeed_limit_speed(const AirspeedLimit& limit, double altitude_ft) {
+    if (limit.table.empty())
+        throw std::logic_error("airspeed limit table is empty");
     if (math::isnan(altitude_ft))
         return LimitSpeed{table_speed(limit, 0.0), 0.0, std::numeric_limits<double>::infinity()};
     const double h = math::clamp_checked(altitude_ft, -2000.0, 100000.0);

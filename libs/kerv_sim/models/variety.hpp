@@ -129,7 +129,8 @@ build_variety_flight_model(const kerv_formats::aircraft::AircraftRecord& record,
 std::vector<kerv_formats::aircraft::Envelope>
 variety_envelopes(const kerv_formats::aircraft::AircraftRecord& record);
 
-// A calibrated-airspeed table (altitude ft, knots) with a Mach limit.
+// A calibrated-airspeed table (altitude ft, knots; at least one row, altitudes ascending) with a
+// Mach limit.
 struct AirspeedLimit {
     std::vector<std::pair<double, double>> table;
     double mach_limit = 0.0;
@@ -143,7 +144,8 @@ struct LimitSpeed {
     double speed_fps = 0.0;
 };
 
-// The speed an airspeed and Mach limit allows at an altitude (clamped to -2000..100000 ft).
+// The speed an airspeed and Mach limit allows at an altitude (clamped to -2000..100000 ft). An
+// empty table is a programming error (std::logic_error).
 LimitSpeed airspeed_limit_speed(const AirspeedLimit& limit, double altitude_ft);
 
 } // namespace kerv_sim::models::variety

@@ -300,6 +300,14 @@ TEST(VarietyEnvelopes, AirlinerSeaLevelLimit) {
     // Below the model's floor the altitude is clamped.
     EXPECT_EQ(airspeed_limit_speed(b747, -9000.0).speed_fps,
               airspeed_limit_speed(b747, -2000.0).speed_fps);
+    EXPECT_THROW(airspeed_limit_speed(AirspeedLimit{{}, 0.9}, 0.0), std::logic_error);
+    // Between rows the calibrated limit is interpolated; beyond the last it holds.
+    const AirspeedLimit e3{{{0, 375}, {10000, 381}, {15000, 385}, {20000, 390}, {23000, 394}},
+                           0.887};
+    EXPECT_EQ(airspeed_limit_speed(e3, 12500).calibrated_knots, 383.0);
+    EXPECT_EQ(airspeed_limit_speed(e3, 40000).calibrated_knots, 394.0);
+    // High up the Mach limit decides.
+    EXPECT_GT(airspeed_limit_speed(e3, 40000).mach, 0.887);
 
     const auto corrected =
         variety_envelopes(bare(AircraftId::B747, {{1, {{100, 0}, {150, 40000}, {800, 0}}},
