@@ -72,14 +72,13 @@ std::optional<HigherEnvelope> higher_g_envelope_above(std::span<const Envelope> 
     return found;
 }
 
-std::optional<double> available_load_factor(std::span<const Envelope> envelopes,
-                                            double altitude_ft, double speed_fps,
-                                            double floor_fps, bool extra_g) {
+std::optional<double> available_load_factor(std::span<const Envelope> envelopes, double altitude_ft,
+                                            double speed_fps, double floor_fps, bool extra_g) {
     const auto corner = higher_g_envelope_above(envelopes, altitude_ft, floor_fps);
     if (!corner || speed_fps >= corner->min_speed_fps)
         return std::nullopt;
-    const double t = math::clamp_data((speed_fps - floor_fps) / (corner->min_speed_fps - floor_fps),
-                                      0.0, 1.0);
+    const double t =
+        math::clamp_data((speed_fps - floor_fps) / (corner->min_speed_fps - floor_fps), 0.0, 1.0);
     const double g = static_cast<double>(corner->g);
     const double top = extra_g ? math::fmax_keep(g, 9.0) : g;
     return 1.0 + (top - 1.0) * t;
@@ -111,7 +110,8 @@ Envelope scale_envelope(const Envelope& envelope, double factor) {
 }
 
 double air_density(double altitude_ft) {
-    const auto air = atmosphere::standard_atmosphere(math::clamp_data(altitude_ft, -2000.0, 100000.0));
+    const auto air =
+        atmosphere::standard_atmosphere(math::clamp_data(altitude_ft, -2000.0, 100000.0));
     if (!air)
         return std::numeric_limits<double>::quiet_NaN();
     return air->pressure_pa / (air->temperature_k * 286.9);
