@@ -22,27 +22,33 @@ std::optional<std::pair<double, double>> bounds_at(const Envelope& envelope, dou
     return kerv_formats::aircraft::envelope_bounds(envelope.points, altitude_ft);
 }
 
+// Calls `visit(envelope, min, max)` for each envelope of 2 G or more that reaches the altitude,
+// in list order.
+template <class Visit>
+void each_higher_g_at(std::span<const Envelope> envelopes, double altitude_ft, Visit&& visit) {
+    for (const Envelope& e : envelopes) {
+        if (e.g < 2)
+            continue;
+        if (const auto bounds = bounds_at(e, altitude_ft))
+            visit(e, bounds->first, bounds->second);
+    }
+}
+
 } // namespace
 
 std::optional<EnvelopeLimit> envelope_limits_at(std::span<const Envelope> envelopes,
                                                 double altitude_ft, double speed_fps) {
     std::optional<EnvelopeLimit> limit;
-    for (const Envelope& e : envelopes) {
-        if (e.g < 2)
-            continue;
-        const auto bounds = bounds_at(e, altitude_ft);
-        if (!bounds)
-            continue;
+    each_higher_g_at(envelopes, altitude_ft, [&](const Envelope& e, double, double max) {
         const double g = static_cast<double>(e.g);
-        if (!limit) {
-            limit = EnvelopeLimit{g, bounds->second};
-            continue;
+        if (limit) {
+            const std::int64_t key = total_order_key(max);
+            const std::int64_t best = total_order_key(limit->speed_fps);
+            if (key < best || (key == best && g < limit->g))
+                return;
         }
-        const std::int64_t key = total_order_key(bounds->second);
-        const std::int64_t best = total_order_key(limit->speed_fps);
-        if (key > best || (key == best && g >= limit->g))
-            limit = EnvelopeLimit{g, bounds->second};
-    }
+        limit = EnvelopeLimit{g, max};
+    });
     if (!limit) {
         for (const Envelope& e : envelopes) {
             if (e.g != 1)
@@ -60,15 +66,12 @@ std::optional<EnvelopeLimit> envelope_limits_at(std::span<const Envelope> envelo
 std::optional<HigherEnvelope> higher_g_envelope_above(std::span<const Envelope> envelopes,
                                                       double altitude_ft, double floor_fps) {
     std::optional<HigherEnvelope> found;
-    for (const Envelope& e : envelopes) {
-        if (e.g < 2)
-            continue;
-        const auto bounds = bounds_at(e, altitude_ft);
-        if (!bounds || !(bounds->first > floor_fps))
-            continue;
-        if (!found || total_order_key(bounds->first) < total_order_key(found->min_speed_fps))
-            found = HigherEnvelope{bounds->first, e.g};
-    }
+    each_higher_g_at(envelopes, altitude_ft, [&](const Envelope& e, double min, double) {
+        if (!(min > floor_fps))
+            return;
+        if (!found || total_order_key(min) < total_order_key(found->min_speed_fps))
+            found = HigherEnvelope{min, e.g};
+    });
     return found;
 }
 
