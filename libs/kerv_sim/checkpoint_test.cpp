@@ -706,7 +706,7 @@ TEST(CheckpointSequence, ChainedElementsCodeAgainstTheOneBefore) {
     };
     const Ring ring{{1.0, 2.0, 3.0}, {1.0, 2.0, 3.0}, {1.0, 2.5, 3.0}};
     BitWriter writer;
-    ASSERT_TRUE(checkpoint_write_chained_sequence(ring, writer));
+    ASSERT_TRUE(checkpoint_write_chained_sequence(ring, writer, 3, refuse));
     BitWriter first;
     ASSERT_TRUE(checkpoint_write_vec3(ring[0], first));
     BitWriter third;
@@ -719,6 +719,11 @@ TEST(CheckpointSequence, ChainedElementsCodeAgainstTheOneBefore) {
     BitReader limited(data);
     EXPECT_EQ(error_of(checkpoint_read_chained_sequence<Ring>(limited, 2, refuse)),
               CheckpointError::message("a ring of 3 puffs is too long"));
+    // The writer refuses the same ring under the same limit, writing nothing.
+    BitWriter refused;
+    EXPECT_EQ(error_of(checkpoint_write_chained_sequence(ring, refused, 2, refuse)),
+              CheckpointError::message("a ring of 3 puffs is too long"));
+    EXPECT_EQ(refused.bit_len(), 0u);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -855,6 +860,13 @@ TEST(CheckpointEnumTag, OctantIsCodedAgainstZeroAndBoundedToEight) {
         const Bytes data = bytes_of(writer);
         BitReader reader(data);
         EXPECT_EQ(error_of(checkpoint_read_octant(reader)), c.error);
+        // The writer refuses what the reader refuses.
+        if (c.word < 256) {
+            BitWriter refused;
+            EXPECT_EQ(error_of(checkpoint_write_octant(static_cast<std::uint8_t>(c.word), refused)),
+                      c.error);
+            EXPECT_EQ(refused.bit_len(), 0u);
+        }
     }
 }
 
