@@ -13,6 +13,9 @@ namespace kerv_sim::flight::model {
 // holding its shared configuration. Copying a handle shares the configuration.
 using FlightModelHandle = models::variety::FlightModel;
 
+// The handling tuning check the configuration validation runs; callers outside it use it here.
+using models::config::validate_tuning;
+
 // Identities C130..A310 build the variety model (its error passes unchanged). Every other
 // identity looks up the record's aircraft name and shape file among the per-type models (both
 // compared exactly) and builds that model, whose error passes unchanged; any other name or

@@ -125,3 +125,23 @@ TEST(FlightStateCopy, SharesTheModelAndCopiesTheRest) {
 }
 
 } // namespace
+
+TEST(ValidateTuning, ReturnsTheTuningOrRefusesIt) {
+    using kerv_sim::flight::model::validate_tuning;
+    using kerv_sim::models::config::standard_tuning;
+    const auto standard = standard_tuning();
+    ASSERT_TRUE(validate_tuning(standard).has_value());
+    EXPECT_EQ(*validate_tuning(standard), standard);
+
+    auto negative_zero_trim = standard;
+    negative_zero_trim.trim_degrees = -0.0;
+    EXPECT_TRUE(validate_tuning(negative_zero_trim).has_value());
+
+    auto one_tick = standard;
+    one_tick.roll_response_seconds = 0.008333333333333333;
+    EXPECT_TRUE(validate_tuning(one_tick).has_value());
+
+    auto too_quick = standard;
+    too_quick.roll_response_seconds = 0.008;
+    EXPECT_EQ(error_of(validate_tuning(too_quick)), "invalid aircraft tuning");
+}
