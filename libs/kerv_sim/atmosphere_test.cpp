@@ -1,5 +1,7 @@
 #include "kerv_sim/atmosphere.hpp"
 
+#include "kerv_codec/checksum.hpp"
+#include "kerv_test_support/bytes.hpp"
 #include "kerv_test_support/results.hpp"
 
 #include <gtest/gtest.h>
@@ -212,22 +214,14 @@ std::vector<std::uint64_t> tick_run() {
     return out;
 }
 
-std::uint64_t fnv1a(const std::vector<std::uint64_t>& words) {
-    std::uint64_t h = 0xcbf29ce484222325ull;
-    for (const std::uint64_t w : words) {
-        for (int b = 0; b < 8; ++b) {
-            h ^= (w >> (8 * b)) & 0xFF;
-            h *= 0x100000001b3ull;
-        }
-    }
-    return h;
-}
-
 TEST(AtmosphereDeterminism, SameBitsTwiceAndAcrossBuilds) {
     const auto first = tick_run();
     const auto second = tick_run();
     EXPECT_EQ(first, second);
-    EXPECT_EQ(fnv1a(first), 4464449869321730453ull);
+    kerv_test_support::ByteBuilder bytes;
+    for (const std::uint64_t w : first)
+        bytes.u64(w);
+    EXPECT_EQ(kerv_codec::fnv1a_64(bytes.data()), 4464449869321730453ull);
 }
 
 } // namespace

@@ -1,4 +1,6 @@
+#include "kerv_codec/checksum.hpp"
 #include "kerv_sim/geometry.hpp"
+#include "kerv_test_support/bytes.hpp"
 
 #include <gtest/gtest.h>
 
@@ -166,21 +168,13 @@ std::vector<std::uint64_t> tick_run() {
     return out;
 }
 
-std::uint64_t fnv1a(const std::vector<std::uint64_t>& words) {
-    std::uint64_t h = 0xcbf29ce484222325ull;
-    for (const std::uint64_t w : words) {
-        for (int k = 0; k < 8; ++k) {
-            h ^= (w >> (8 * k)) & 0xFF;
-            h *= 0x100000001b3ull;
-        }
-    }
-    return h;
-}
-
 TEST(GeometryDeterminism, SameBitsTwiceAndAcrossBuilds) {
     const auto first = tick_run();
     EXPECT_EQ(first, tick_run());
-    EXPECT_EQ(fnv1a(first), 6467451541846008963ull);
+    kerv_test_support::ByteBuilder bytes;
+    for (const std::uint64_t w : first)
+        bytes.u64(w);
+    EXPECT_EQ(kerv_codec::fnv1a_64(bytes.data()), 6467451541846008963ull);
 }
 
 } // namespace

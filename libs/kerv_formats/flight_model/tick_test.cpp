@@ -1,5 +1,7 @@
 #include "kerv_formats/flight_model/tick.hpp"
 
+#include "kerv_codec/checksum.hpp"
+#include "kerv_test_support/bytes.hpp"
 #include "kerv_test_support/native_tables.hpp"
 #include "kerv_test_support/results.hpp"
 
@@ -155,6 +157,27 @@ TEST(NativeDiagnostic, RefusedInputsChangeNothing) {
     }
 }
 
+TEST(NativeDiagnostic, InputLimitsAndTheTurbulenceByte) {
+    const auto run = [](std::int32_t roll, std::uint32_t flags, std::int32_t ground_f8) {
+        NativeFlightState state = cruising();
+        NativeRng rng = *native_rng_seed_check(9);
+        FlatGround ground(ground_f8);
+        NativeDiagnosticInput in = cruise_input();
+        in.roll_f8 = roll;
+        in.option_flags = flags;
+        return error_of(
+            native_diagnostic(state, test_config(), tables().sine, tables().atan, rng, in, ground));
+    };
+    EXPECT_EQ(run(256, 0x01000000u, 0), "<ok>");
+    EXPECT_EQ(run(-256, 0x01000000u, 0), "<ok>");
+    EXPECT_EQ(run(-257, 0x01000000u, 0), "invalid diagnostic time/control input");
+    // Any bit of the top byte disables the turbulence.
+    EXPECT_EQ(run(0, 0x80000000u, 0), "<ok>");
+    EXPECT_EQ(run(0, 0x02000000u, 0), "<ok>");
+    // The ground under the aircraft is asked first.
+    EXPECT_EQ(run(0, 0u, 5000 * 256), std::string(kTerrainContact));
+}
+
 TEST(NativeDiagnostic, FailuresKeepTheLastGoodState) {
     Configuration config = test_config();
     NativeFlightState state = cruising();
@@ -207,6 +230,8 @@ TEST(NativeDiagnostic, LiftTermFollowsControlLossAndCeiling) {
     // Authority from the control loss: 100 % takes it all, 50 % half.
     EXPECT_EQ(lift_with(100, false, 50000 * 256), 0);
     EXPECT_EQ(lift_with(50, false, 50000 * 256), 128);
+    // A loss above 100 % is used as given: the term turns negative.
+    EXPECT_EQ(lift_with(200, false, 50000 * 256), -256);
 }
 
 TEST(NativeDiagnostic, ClosedThrottleDragAndGWarning) {
@@ -355,17 +380,6 @@ std::vector<std::int64_t> words_of(const NativeFlightState& s, const NativeRng& 
     return w;
 }
 
-std::uint64_t fnv1a(std::uint64_t h, const std::vector<std::int64_t>& words) {
-    for (const std::int64_t word : words) {
-        const auto u = static_cast<std::uint64_t>(word);
-        for (int b = 0; b < 8; ++b) {
-            h ^= (u >> (8 * b)) & 0xFF;
-            h *= 0x100000001b3ull;
-        }
-    }
-    return h;
-}
-
 // 1200 ticks (ten seconds) of scripted stick and throttle over flat ground, the clock advanced
 // as the native step advances it; the hash of every tick's state.
 std::uint64_t scripted_flight() {
@@ -373,7 +387,7 @@ std::uint64_t scripted_flight() {
     NativeFlightState state = cruising();
     NativeRng rng = *native_rng_seed_check(1);
     FlatGround ground(0);
-    std::uint64_t hash = 0xcbf29ce484222325ull;
+    kerv_test_support::ByteBuilder bytes;
     std::int32_t clock = 0;
     std::uint32_t remainder = 0;
     for (int tick = 0; tick < 1200; ++tick) {
@@ -396,9 +410,10 @@ std::uint64_t scripted_flight() {
             ADD_FAILURE() << "tick " << tick << ": " << out.error().message;
             return 0;
         }
-        hash = fnv1a(hash, words_of(state, rng, *out));
+        for (const std::int64_t word : words_of(state, rng, *out))
+            bytes.u64(static_cast<std::uint64_t>(word));
     }
-    return hash;
+    return kerv_codec::fnv1a_64(bytes.data());
 }
 
 TEST(NativeDiagnostic, AScriptedFlightHasOneStateHash) {

@@ -14,23 +14,78 @@
 
 namespace kerv_sim::flight::input {
 
-// Switches the pilot toggles or sets; the step itself routes these three, other values pass
-// through to the aircraft systems.
+// Two-state controls of the aircraft. Gear to Jammer are one byte each in the flight state;
+// the last three select the autopilot modes, which the step routes itself.
 enum class Switch : std::uint8_t {
+    Gear = 0,
+    Flaps = 1,
+    Airbrake = 2,
+    Hook = 3,
+    Bay = 4,
+    Engine = 5,
+    Burner = 6,
+    Radar = 7,
+    Jammer = 8,
     Autopilot = 9,
     WaypointAutopilot = 10,
     HoverHold = 11,
 };
 
+// The four powered-lift inputs, each a fraction 0..1.
+enum class VectorAxis : std::uint8_t {
+    VectorPitch = 0,
+    VectorYaw = 1,
+    Conversion = 2,
+    Collective = 3,
+};
+
+// Requests of powered-lift aircraft; the variant index is the tag.
+namespace lift {
+struct SetStability {
+    // 0 off, 1 damper, 2 attitude.
+    std::uint8_t level = 0;
+    bool operator==(const SetStability&) const = default;
+};
+struct CycleStability {
+    bool operator==(const CycleStability&) const = default;
+};
+struct TrimSet {
+    bool operator==(const TrimSet&) const = default;
+};
+struct TrimAdjust {
+    // 0 pitch, 1 roll, 2 yaw.
+    std::uint8_t axis = 0;
+    double change = 0.0;
+    bool operator==(const TrimAdjust&) const = default;
+};
+struct TrimCentre {
+    bool operator==(const TrimCentre&) const = default;
+};
+struct NozzleStep {
+    bool down = false;
+    bool operator==(const NozzleStep&) const = default;
+};
+struct NozzlePreset {
+    // Vertical when set, forward otherwise.
+    bool vertical = false;
+    bool operator==(const NozzlePreset&) const = default;
+};
+} // namespace lift
+
+using LiftAction =
+    std::variant<lift::SetStability, lift::CycleStability, lift::TrimSet, lift::TrimAdjust,
+                 lift::TrimCentre, lift::NozzleStep, lift::NozzlePreset>;
+
 struct Eject {
     bool operator==(const Eject&) const = default;
 };
 struct Toggle {
-    Switch which = Switch::Autopilot;
+    Switch which = Switch::Gear;
     bool operator==(const Toggle&) const = default;
 };
 struct Set {
-    Switch which = Switch::Autopilot;
+    Switch which = Switch::Gear;
+    // On, down or out.
     bool on = false;
     bool operator==(const Set&) const = default;
 };
@@ -39,28 +94,28 @@ struct Throttle {
     bool operator==(const Throttle&) const = default;
 };
 struct AdjustThrottle {
-    double by = 0.0;
+    double change = 0.0;
     bool operator==(const AdjustThrottle&) const = default;
 };
 struct SetAxis {
-    std::uint8_t axis = 0;
+    VectorAxis axis = VectorAxis::VectorPitch;
     double value = 0.0;
     bool operator==(const SetAxis&) const = default;
 };
 struct AdjustAxis {
-    std::uint8_t axis = 0;
-    double by = 0.0;
+    VectorAxis axis = VectorAxis::VectorPitch;
+    double change = 0.0;
     bool operator==(const AdjustAxis&) const = default;
 };
 struct NeutralVector {
     bool operator==(const NeutralVector&) const = default;
 };
 struct Lift {
-    std::uint8_t command = 0;
+    LiftAction action;
     bool operator==(const Lift&) const = default;
 };
 
-// A discrete action of the pilot; the variant index is its kind byte (Eject 0 ... Lift 8).
+// A discrete request of the pilot; the variant index is its tag (Eject 0 ... Lift 8).
 using PilotAction = std::variant<Eject, Toggle, Set, Throttle, AdjustThrottle, SetAxis, AdjustAxis,
                                  NeutralVector, Lift>;
 

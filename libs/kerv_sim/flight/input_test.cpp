@@ -21,7 +21,8 @@ TEST(FlightInput, SanitisingClampsAndDropsWhatIsNotFinite) {
     raw.vector_yaw = kNaN;
     raw.conversion = kInf;
     raw.collective = 0.25;
-    raw.actions = {Eject{}, Set{Switch::HoverHold, true}, Throttle{7.0}, Lift{3}};
+    raw.actions = {Eject{}, Set{Switch::HoverHold, true}, Throttle{7.0},
+                   SetAxis{VectorAxis::Collective, 9.0}, Lift{lift::TrimAdjust{1, -0.5}}};
     raw.pitch = kNaN;
     raw.roll = kInf;
     raw.yaw = -kInf;
@@ -96,8 +97,12 @@ TEST(FlightInput, PilotActionKindsAreTheirIndices) {
     EXPECT_EQ(PilotAction(Throttle{}).index(), 3u);
     EXPECT_EQ(PilotAction(NeutralVector{}).index(), 7u);
     EXPECT_EQ(PilotAction(Lift{}).index(), 8u);
+    EXPECT_EQ(static_cast<int>(Switch::Jammer), 8);
     EXPECT_EQ(static_cast<int>(Switch::Autopilot), 9);
     EXPECT_EQ(static_cast<int>(Switch::HoverHold), 11);
+    EXPECT_EQ(static_cast<int>(VectorAxis::Collective), 3);
+    EXPECT_EQ(LiftAction(lift::TrimAdjust{}).index(), 3u);
+    EXPECT_EQ(LiftAction(lift::NozzlePreset{}).index(), 6u);
 }
 
 TEST(GroundMemo, QueriesOncePerPointBitForBit) {

@@ -1,5 +1,7 @@
 #include "kerv_sim/native/step.hpp"
 
+#include "kerv_codec/checksum.hpp"
+#include "kerv_test_support/bytes.hpp"
 #include "kerv_test_support/native_tables.hpp"
 #include "kerv_test_support/results.hpp"
 
@@ -172,13 +174,10 @@ TEST(NativeGround, AFlightThroughTheMemoIsTheSameTwice) {
     const FlightResult second = fly(240);
     EXPECT_EQ(first.words, second.words);
     EXPECT_EQ(first.ground_queries, second.ground_queries);
-    std::uint64_t hash = 0xcbf29ce484222325ull;
-    for (const std::int64_t w : first.words) {
-        for (int b = 0; b < 8; ++b) {
-            hash ^= (static_cast<std::uint64_t>(w) >> (8 * b)) & 0xFF;
-            hash *= 0x100000001b3ull;
-        }
-    }
+    kerv_test_support::ByteBuilder bytes;
+    for (const std::int64_t w : first.words)
+        bytes.u64(static_cast<std::uint64_t>(w));
+    const std::uint64_t hash = kerv_codec::fnv1a_64(bytes.data());
     EXPECT_EQ(hash, 5587170140991946056ull);
     // The memo serves repeated queries at one point: fewer ground calls than tick queries.
     EXPECT_LT(first.ground_queries, 240 * 3);
