@@ -1,6 +1,7 @@
 #include "kerv_sim/flight/powered/rotor.hpp"
 
 #include "kerv_sim/atmosphere.hpp"
+#include "kerv_sim/flight/engine.hpp"
 #include "kerv_sim/math.hpp"
 
 #include <numbers>
@@ -571,23 +572,27 @@ double rotor_engine_fuel_flow(double power, double available_power) {
     return (0.22 + 0.78 * load) * available_power / kFootPoundsPerHorsepower * 0.6 / 3600.0;
 }
 
-std::pair<bool, double> rotor_fuel_flow_of(const std::optional<RotorPowerFigures>& figures,
-                                           bool engine_running, double engine_output) {
-    if (!figures.has_value())
-        return {false, 0.0};
-    if (!engine_running)
-        return {true, 0.0};
-    return {true, rotor_engine_fuel_flow(engine_output, figures->available_power)};
+std::optional<RotorPowerFigures> rotor_power_required(const state::FlightState& state) {
+    return rotor_power_required(state.model);
 }
 
-double fuel_burn_rate_of(const models::variety::FlightModel& model, double throttle,
-                         double weight_lbs) {
-    const auto figures = rotor_power_required(model);
+std::pair<bool, double> rotor_fuel_flow(const state::FlightState& state) {
+    const auto figures = rotor_power_required(state);
+    if (!figures.has_value())
+        return {false, 0.0};
+    if (!state.engine_running)
+        return {true, 0.0};
+    return {true, rotor_engine_fuel_flow(state.powered.engine_output, figures->available_power)};
+}
+
+namespace {
+
+double burn_rate_at_weight(const state::FlightState& state, double weight_lbs) {
+    const auto figures = rotor_power_required(state);
     double rate = 0.0;
     if (!figures.has_value()) {
-        const auto& config = models::variety::model_configuration(model);
-        rate = math::fmax_keep(throttle, kFixedWingMinimumThrottle) *
-               config->propulsion.military_fuel_lbs_per_second;
+        rate = math::fmax_keep(state.throttle, kFixedWingMinimumThrottle) *
+               state::configuration_of(state).propulsion.military_fuel_lbs_per_second;
     } else {
         const double w =
             math::fmax_keep(weight_lbs / math::fmax_keep(figures->design_weight_lbs, 1.0), 0.0);
@@ -597,6 +602,19 @@ double fuel_burn_rate_of(const models::variety::FlightModel& model, double throt
         rate = rotor_engine_fuel_flow(demand, figures->available_power);
     }
     return math::fmax_keep(rate, kMinimumBurn);
+}
+
+} // namespace
+
+double fuel_burn_rate(const state::FlightState& state) {
+    const auto& mass = state::configuration_of(state).mass;
+    return burn_rate_at_weight(state,
+                               mass.empty_lbs + state.fuel_lbs + engine::carried_mass(state));
+}
+
+double nominal_fuel_burn_rate(const state::FlightState& state) {
+    const auto& mass = state::configuration_of(state).mass;
+    return burn_rate_at_weight(state, mass.empty_lbs + mass.internal_fuel_lbs);
 }
 
 } // namespace kerv_sim::flight::powered::rotor

@@ -16,6 +16,7 @@
 
 #include "kerv_sim/flight/powered/params.hpp"
 #include "kerv_sim/flight/powered/rigid_body.hpp"
+#include "kerv_sim/flight/state.hpp"
 #include "kerv_sim/geometry.hpp"
 #include "kerv_sim/models/config.hpp"
 #include "kerv_sim/models/variety.hpp"
@@ -282,20 +283,22 @@ struct RotorPowerFigures {
 // Present for a variety model whose powered lift has a rotor and is not a vectored-thrust jet,
 // from the first layout that answers (single, tandem, side by side).
 std::optional<RotorPowerFigures> rotor_power_required(const models::variety::FlightModel& model);
+std::optional<RotorPowerFigures> rotor_power_required(const state::FlightState& state);
 
 // The burn of a rotor engine delivering `power` out of `available_power` (lb/s): the part-load
 // law 0.22 + 0.78 x load with the load at most 1.2, at 0.6 lb per horsepower-hour.
 double rotor_engine_fuel_flow(double power, double available_power);
 
-// (is rotorcraft, fuel flow lb/s) of an aircraft with these power figures whose engine runs or
-// not and delivers `engine_output`.
-std::pair<bool, double> rotor_fuel_flow_of(const std::optional<RotorPowerFigures>& figures,
-                                           bool engine_running, double engine_output);
+// (is rotorcraft, engine fuel flow lb/s): 0 while the engine is stopped, else the burn at the
+// power the engine delivers.
+std::pair<bool, double> rotor_fuel_flow(const state::FlightState& state);
 
-// The burn rate (lb/s, at least 0.01) of a model at a throttle and a weight: the military flow
-// times the throttle (at least 0.1) without rotor figures, else the rotor burn at the power the
-// weight demands (cruise power scaled by the weight ratio, or hover power by its 1.5th power).
-double fuel_burn_rate_of(const models::variety::FlightModel& model, double throttle,
-                         double weight_lbs);
+// The endurance burn rate (lb/s, at least 0.01): without rotor figures the military flow times
+// the throttle (at least 0.1); with them the rotor burn at the power the present weight demands
+// (the cruise power scaled by the weight over the design weight, or the hover power by the
+// 1.5th power of that ratio).
+double fuel_burn_rate(const state::FlightState& state);
+// The same at the design weight (empty with full internal fuel).
+double nominal_fuel_burn_rate(const state::FlightState& state);
 
 } // namespace kerv_sim::flight::powered::rotor

@@ -461,73 +461,94 @@ TEST(SingleRotorAirData, Sideslip) {
 // --------------------------------------------------------------------------------------------
 // Power figures and fuel burn.
 
-variety::FlightModel model_of(const Aircraft& a, std::optional<double> cruise = std::nullopt) {
+kerv_sim::flight::state::FlightState state_of(variety::VarietyFlightModel model) {
+    kerv_sim::flight::state::FlightState s;
+    s.model = std::move(model);
+    return s;
+}
+
+kerv_sim::flight::state::FlightState rotorcraft_state(const Aircraft& a,
+                                                      std::optional<double> cruise = std::nullopt) {
     variety::VarietyFlightModel m;
     m.configuration = std::make_shared<const Configuration>(a.config);
     m.lift = std::make_shared<const params::PoweredLift>(a.lift);
     m.cruise_power = cruise;
-    return m;
+    return state_of(std::move(m));
 }
 
-variety::FlightModel fixed_wing(double military_flow) {
+kerv_sim::flight::state::FlightState fixed_wing_state(double military_flow) {
     variety::VarietyFlightModel m;
     Configuration c = configuration(20000.0, 8000.0, 40000.0, 15000.0);
     c.propulsion.military_fuel_lbs_per_second = military_flow;
     m.configuration = std::make_shared<const Configuration>(c);
-    return m;
+    return state_of(std::move(m));
 }
 
 TEST(FuelBurn, FixedWingAndJetsBurnAtLeastATenthOfMilitaryFlow) {
-    const variety::FlightModel jet = model_of(aircraft(AircraftId::Av8));
+    auto jet = rotorcraft_state(aircraft(AircraftId::Av8));
+    jet.engine_running = true;
+    jet.powered.engine_output = 5000.0;
     EXPECT_FALSE(rotor_power_required(jet).has_value());
-    EXPECT_EQ(rotor_fuel_flow_of(rotor_power_required(jet), true, 5000.0),
-              (std::pair<bool, double>{false, 0.0}));
+    EXPECT_EQ(rotor_fuel_flow(jet), (std::pair<bool, double>{false, 0.0}));
+    EXPECT_EQ(fuel_burn_rate(jet), 0.1 * 1.5);
+    EXPECT_EQ(nominal_fuel_burn_rate(jet), 0.1 * 1.5);
     struct Case {
         double military_flow, throttle, rate;
     };
     for (const Case c : {Case{2.0, 0.0, 0.2}, Case{2.0, 0.05, 0.2}, Case{2.0, 0.5, 1.0},
                          Case{2.0, std::nan(""), 0.2}, Case{0.05, 0.0, 0.01}}) {
-        EXPECT_EQ(fuel_burn_rate_of(fixed_wing(c.military_flow), c.throttle, 1e5), c.rate)
-            << c.military_flow << " " << c.throttle;
+        auto s = fixed_wing_state(c.military_flow);
+        s.throttle = c.throttle;
+        s.fuel_lbs = 5000.0;
+        EXPECT_EQ(fuel_burn_rate(s), c.rate) << c.military_flow << " " << c.throttle;
+        EXPECT_EQ(nominal_fuel_burn_rate(s), c.rate);
     }
-    EXPECT_EQ(fuel_burn_rate_of(jet, 0.0, 1e5), 0.1 * 1.5);
 }
 
 TEST(FuelBurn, StoppedRotorcraft) {
-    const variety::FlightModel model = model_of(aircraft(AircraftId::Ah64));
-    const auto figures = rotor_power_required(model);
-    ASSERT_TRUE(figures.has_value());
-    EXPECT_EQ(rotor_fuel_flow_of(figures, false, 1e6), (std::pair<bool, double>{true, 0.0}));
-    EXPECT_GE(fuel_burn_rate_of(model, 0.0, 0.0), 0.01);
+    auto s = rotorcraft_state(aircraft(AircraftId::Ah64));
+    ASSERT_TRUE(rotor_power_required(s).has_value());
+    s.engine_running = false;
+    s.powered.engine_output = 1e6;
+    EXPECT_EQ(rotor_fuel_flow(s), (std::pair<bool, double>{true, 0.0}));
+    EXPECT_GE(fuel_burn_rate(s), 0.01);
 
     // A rotor small enough that its idle burn falls below the floor.
     Aircraft tiny = aircraft(AircraftId::Mi24);
     tiny.lift.rotor->rated_power_hp = 10.0;
-    EXPECT_EQ(fuel_burn_rate_of(model_of(tiny), 0.0, 0.0), 0.01);
+    tiny.config.mass.empty_lbs = 0.0;
+    EXPECT_EQ(fuel_burn_rate(rotorcraft_state(tiny)), 0.01);
 }
 
 TEST(FuelBurn, DemandGrowsWithWeightToTheOneAndAHalf) {
     const Aircraft ah64 = aircraft(AircraftId::Ah64);
-    const variety::FlightModel model = model_of(ah64);
-    const RotorPowerFigures f = *rotor_power_required(model);
+    auto s = rotorcraft_state(ah64);
+    const RotorPowerFigures f = *rotor_power_required(s);
     EXPECT_FALSE(f.cruise_power.has_value());
     const double full_load_flow = f.available_power / 550.0 * 0.6 / 3600.0;
     const auto demand_of = [&](double rate) {
         return (rate / full_load_flow - 0.22) / 0.78 * f.available_power;
     };
-    const double rate = fuel_burn_rate_of(model, 0.0, 1.5 * f.design_weight_lbs);
-    EXPECT_NEAR(demand_of(rate) / f.hover_power, 1.8371173070873836, 1e-9);
-    // The load stops at 1.2.
-    EXPECT_NEAR(fuel_burn_rate_of(model, 0.0, 6.0 * f.design_weight_lbs),
-                (0.22 + 0.78 * 1.2) * full_load_flow, 1e-15);
-    // The engine's own flow law stops there too.
-    EXPECT_EQ(rotor_fuel_flow_of(f, true, 1e12).second,
-              fuel_burn_rate_of(model, 0.0, 6.0 * f.design_weight_lbs));
+    // Half a design weight over: in the reserve and the payload.
+    s.fuel_lbs = 0.5 * f.design_weight_lbs;
+    s.payload_lbs = f.design_weight_lbs - ah64.config.mass.empty_lbs;
+    EXPECT_NEAR(demand_of(fuel_burn_rate(s)) / f.hover_power, 1.8371173070873836, 1e-9);
+    // The design weight demands the hover power.
+    EXPECT_NEAR(demand_of(nominal_fuel_burn_rate(s)) / f.hover_power, 1.0, 1e-12);
+
+    // The load stops at 1.2, in the endurance estimate and the engine's own flow alike.
+    s.payload_lbs = 6.0 * f.design_weight_lbs;
+    EXPECT_NEAR(fuel_burn_rate(s), (0.22 + 0.78 * 1.2) * full_load_flow, 1e-15);
+    s.engine_running = true;
+    s.powered.engine_output = 1e12;
+    EXPECT_EQ(rotor_fuel_flow(s).second, fuel_burn_rate(s));
+    EXPECT_TRUE(rotor_fuel_flow(s).first);
 
     // With a cruise power the demand grows in proportion to the weight.
-    const variety::FlightModel cruising = model_of(ah64, 0.5 * f.hover_power);
-    EXPECT_NEAR(demand_of(fuel_burn_rate_of(cruising, 0.0, 1.5 * f.design_weight_lbs)),
-                0.75 * f.hover_power, 1e-6);
+    auto cruising = rotorcraft_state(ah64, 0.5 * f.hover_power);
+    cruising.fuel_lbs = 0.5 * f.design_weight_lbs;
+    cruising.payload_lbs = f.design_weight_lbs - ah64.config.mass.empty_lbs;
+    EXPECT_NEAR(demand_of(fuel_burn_rate(cruising)), 0.75 * f.hover_power, 1e-6);
 }
 
 // --------------------------------------------------------------------------------------------
@@ -596,9 +617,11 @@ std::uint64_t hover_flight_hash(AircraftId id) {
     Vec3 velocity{1.0, 0.0, 6.0};
     double altitude = 12.0;
     DiscState disc{0.0, 0.0, 35.0};
-    double ratio = 1.0;
-    double engine_output = in.hover_power;
-    sas::TrimHold hold;
+    kerv_sim::flight::powered::PoweredState powered;
+    powered.rotor_speed_ratio = 1.0;
+    powered.target_rotor_speed_ratio = 1.0;
+    powered.engine_output = in.hover_power;
+    const double& ratio = powered.rotor_speed_ratio;
     Hash h;
     for (int tick = 0; tick < 240; ++tick) {
         const auto angles = kerv_sim::geometry::basis_heading_pitch_roll(basis);
@@ -609,7 +632,7 @@ std::uint64_t hover_flight_hash(AircraftId id) {
         c.density_slug_ft3 = kerv_sim::atmosphere::air_density_at(altitude);
         c.rotor_speed_ratio = ratio;
         c.rotor_state = disc;
-        c.shaft_power = engine_output;
+        c.shaft_power = powered.engine_output;
         c.collective = 0.52;
         c.time_seconds = tick * dt;
         c.torque_coupled_pedal = tick % 2 == 0;
@@ -618,7 +641,7 @@ std::uint64_t hover_flight_hash(AircraftId id) {
         const RotorAirData air = single_rotor_air_data(in, c);
         const double stick = tick >= 60 && tick < 90 ? 0.4 : 0.0;
         const sas::SasOutput aug = sas::stability_augmentation(
-            a.lift, sas::StabilityLevel::Attitude, hold, {stick, -0.5 * stick, 0.0},
+            a.lift, sas::StabilityLevel::Attitude, powered, {stick, -0.5 * stick, 0.0},
             sas::Attitude{angles[1], angles[2], angles[0], rates}, air);
         c.longitudinal_cyclic = aug.augmented[0];
         c.lateral_cyclic = aug.augmented[1];
@@ -627,7 +650,7 @@ std::uint64_t hover_flight_hash(AircraftId id) {
         const SingleRotorForces f = single_rotor_forces(in, c);
         smooth_toward_target(disc, f.main_rotor, dt);
         const double limit = rotor_power_available(in, c.density_slug_ft3, 1.0, 0.95);
-        sas::rotor_speed_update(in.available_power, in.rotor_energy, ratio, engine_output, 1.0,
+        sas::rotor_speed_update(in.available_power, in.rotor_energy, powered,
                                 sas::RotorDrive{f.power_required, limit, dt, {true, false}});
         const rigid_body::BodyMotion motion =
             rigid_body::integrate_body_attitude(basis, rates, inertia, f.moment, f.damping, dt);
@@ -646,7 +669,7 @@ std::uint64_t hover_flight_hash(AircraftId id) {
         h.add(rates);
         h.add(basis.forward);
         h.add(Vec3{disc.tilt_forward, disc.tilt_right, disc.induced_velocity});
-        h.add(Vec3{ratio, engine_output, hold.hold_heading_rad});
+        h.add(Vec3{ratio, powered.engine_output, powered.hold_heading_rad});
     }
     // Still flying near the hover.
     EXPECT_GT(altitude, 5.0);

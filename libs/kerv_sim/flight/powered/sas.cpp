@@ -42,8 +42,8 @@ bool has_tandem_rotor(const params::PoweredLift& lift) {
 } // namespace
 
 SasOutput stability_augmentation(const params::PoweredLift& lift, StabilityLevel level,
-                                 TrimHold& hold, const Controls& inputs, const Attitude& attitude,
-                                 const rotor::RotorAirData& air) {
+                                 PoweredState& hold, const Controls& inputs,
+                                 const Attitude& attitude, const rotor::RotorAirData& air) {
     const auto& rates_deg = lift.targets.hover_rates_degrees_per_second;
     const double p_max = math::fmax_keep(rates_deg[0] * kDegreesToRadians, 0.001);
     const double q_max = math::fmax_keep(rates_deg[1] * kDegreesToRadians, 0.001);
@@ -109,7 +109,7 @@ SasOutput stability_augmentation(const params::PoweredLift& lift, StabilityLevel
     return out;
 }
 
-void adjust_attitude_hold(TrimHold& hold, int axis, double amount) {
+void adjust_attitude_hold(PoweredState& hold, int axis, double amount) {
     if (axis == 0)
         hold.hold_pitch_rad = clamp(hold.hold_pitch_rad + amount * kDeg50, -kDeg30, kDeg30);
     else if (axis == 1)
@@ -118,27 +118,28 @@ void adjust_attitude_hold(TrimHold& hold, int axis, double amount) {
         throw std::logic_error("attitude hold axis must be 0 (pitch) or 1 (bank)");
 }
 
-double rotor_speed_update(double available_power, double rotor_energy, double& rotor_speed_ratio,
-                          double& engine_output, double target_rotor_speed_ratio,
+double rotor_speed_update(double available_power, double rotor_energy, PoweredState& rotor,
                           const RotorDrive& drive) {
     if (!(drive.power_limit >= 0.0))
         throw std::logic_error("rotor power limit must not be negative");
-    const double before = rotor_speed_ratio;
-    double ratio = clamp(before + (engine_output - drive.power_required) * drive.dt_seconds /
+    const double before = rotor.rotor_speed_ratio;
+    double ratio = clamp(before + (rotor.engine_output - drive.power_required) * drive.dt_seconds /
                                       (math::fmax_keep(before, 0.05) * rotor_energy),
                          0.0, 1.5);
     if (!drive.no_speed_floor[0] && !drive.no_speed_floor[1])
         ratio = math::fmax_keep(ratio, 0.85);
-    rotor_speed_ratio = ratio;
+    rotor.rotor_speed_ratio = ratio;
 
     if (drive.power_limit > 0.0) {
-        const double demand = math::fmax_keep(
-            drive.power_required + (target_rotor_speed_ratio - before) * 5.0 * available_power,
-            0.0);
+        const double demand =
+            math::fmax_keep(drive.power_required +
+                                (rotor.target_rotor_speed_ratio - before) * 5.0 * available_power,
+                            0.0);
         const double goal = math::fmin_keep(drive.power_limit, demand);
-        engine_output += math::fmin_keep(drive.dt_seconds / 0.6, 1.0) * (goal - engine_output);
+        rotor.engine_output +=
+            math::fmin_keep(drive.dt_seconds / 0.6, 1.0) * (goal - rotor.engine_output);
     } else {
-        engine_output = 0.0;
+        rotor.engine_output = 0.0;
     }
     return ratio;
 }

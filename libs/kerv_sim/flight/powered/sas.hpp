@@ -7,6 +7,7 @@
 // commands without a total limit; rotorcraft get corrections limited to 0.2 (Damper) or 0.35
 // (Attitude) of full stick.
 
+#include "kerv_sim/flight/powered.hpp"
 #include "kerv_sim/flight/powered/params.hpp"
 #include "kerv_sim/flight/powered/rotor.hpp"
 
@@ -19,16 +20,6 @@ enum class StabilityLevel : std::uint8_t {
     Off = 0,
     Damper = 1,
     Attitude = 2,
-};
-
-// The trim positions and the attitude held at the Attitude level; kept in the flight state.
-struct TrimHold {
-    // Pitch, roll and pedal trim, each -1..1.
-    std::array<double, 3> trim{};
-    double hold_pitch_rad = 0.0;
-    double hold_bank_rad = 0.0;
-    double hold_heading_rad = 0.0;
-    bool operator==(const TrimHold&) const = default;
 };
 
 // Pitch, roll, pedal.
@@ -54,14 +45,16 @@ struct SasOutput {
 };
 
 // Heading hold engages at the Attitude level below 45 kt with the pedals within 0.05 of their
-// trim; until then, and whenever it is off, the held heading follows the heading.
+// trim; until then, and whenever it is off, the held heading follows the heading. Reads the trim
+// and hold record of the powered state and writes its `hold_heading_rad`; the caller supplies
+// the level in force.
 SasOutput stability_augmentation(const params::PoweredLift& lift, StabilityLevel level,
-                                 TrimHold& hold, const Controls& inputs, const Attitude& attitude,
-                                 const rotor::RotorAirData& air);
+                                 PoweredState& hold, const Controls& inputs,
+                                 const Attitude& attitude, const rotor::RotorAirData& air);
 
 // Moves the held pitch (axis 0, within +-30 degrees) or bank (axis 1, within +-45 degrees) by
 // amount x 50 degrees. Another axis is a programming error.
-void adjust_attitude_hold(TrimHold& hold, int axis, double amount);
+void adjust_attitude_hold(PoweredState& hold, int axis, double amount);
 
 // What drives the rotor this tick.
 struct RotorDrive {
@@ -75,9 +68,9 @@ struct RotorDrive {
 
 // Advances the rotor-speed ratio by the power surplus over the rotor's energy and moves the
 // delivered power toward the governor's demand with a 0.6 s lag (to 0 at once without any
-// power to give). Writes `rotor_speed_ratio` and `engine_output`; returns the new ratio.
-double rotor_speed_update(double available_power, double rotor_energy, double& rotor_speed_ratio,
-                          double& engine_output, double target_rotor_speed_ratio,
+// power to give). Reads the governor's `target_rotor_speed_ratio`, writes `rotor_speed_ratio`
+// and `engine_output`; returns the new ratio.
+double rotor_speed_update(double available_power, double rotor_energy, PoweredState& rotor,
                           const RotorDrive& drive);
 
 } // namespace kerv_sim::flight::powered::sas

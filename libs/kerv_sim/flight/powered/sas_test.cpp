@@ -12,6 +12,7 @@ namespace {
 
 using namespace kerv_sim::flight::powered::sas;
 namespace params = kerv_sim::flight::powered::params;
+using kerv_sim::flight::powered::PoweredState;
 using kerv_sim::flight::powered::rotor::RotorAirData;
 
 constexpr double kDeg = 3.141592653589793 / 180.0;
@@ -39,7 +40,7 @@ RotorAirData air_at_knots(double knots) {
 
 TEST(StabilityAugmentation, OffPassesTheClampedInputs) {
     for (const params::PoweredLift& lift : {kHelicopter, kJet, kTandem}) {
-        TrimHold hold;
+        PoweredState hold;
         hold.hold_heading_rad = 2.0;
         const SasOutput out = stability_augmentation(
             lift, StabilityLevel::Off, hold, {1.5, -2.0, 0.3},
@@ -63,7 +64,7 @@ TEST(StabilityAugmentation, HeadingHoldFadesOutBy45Knots) {
     };
     for (const Case c : {Case{20.0, 0.03, true}, Case{44.0, 0.0, true}, Case{45.0, 0.0, false},
                          Case{30.0, 0.2, false}}) {
-        TrimHold hold;
+        PoweredState hold;
         hold.hold_heading_rad = held;
         const SasOutput out =
             stability_augmentation(kHelicopter, StabilityLevel::Attitude, hold, {0.0, 0.0, c.pedal},
@@ -79,7 +80,7 @@ TEST(StabilityAugmentation, HeadingHoldFadesOutBy45Knots) {
         EXPECT_NEAR(out.correction[2], 0.05 * (1.0 - blend) / (30.0 * kDeg), 1e-12) << c.knots;
     }
     // The pedals off their trim release the hold even in the band around centre.
-    TrimHold hold;
+    PoweredState hold;
     hold.trim[2] = 0.2;
     hold.hold_heading_rad = held;
     stability_augmentation(kHelicopter, StabilityLevel::Attitude, hold, {0.0, 0.0, 0.0}, attitude,
@@ -93,7 +94,7 @@ TEST(StabilityAugmentation, BankErrorTakesTheShorterWay) {
     };
     for (const Case c : {Case{170.0, -170.0, -20.0}, Case{-170.0, 170.0, 20.0},
                          Case{170.0, -175.0, -15.0}, Case{10.0, -5.0, 15.0}}) {
-        TrimHold hold;
+        PoweredState hold;
         hold.hold_bank_rad = c.hold_deg * kDeg;
         const SasOutput out =
             stability_augmentation(kHelicopter, StabilityLevel::Attitude, hold, {},
@@ -109,7 +110,7 @@ TEST(StabilityAugmentation, RotorcraftCorrectionsStayWithinTheLevelLimit) {
         const double limit = level == StabilityLevel::Damper ? 0.2 : 0.35;
         for (const double rate : {-6.0, -0.1, 0.0, 0.7, 6.0}) {
             for (const double input : {-1.0, 0.0, 0.8}) {
-                TrimHold hold;
+                PoweredState hold;
                 hold.hold_pitch_rad = 0.4;
                 hold.hold_bank_rad = -0.7;
                 const Attitude attitude{-0.3, 0.9, 2.0, {rate, -rate, rate * 0.5}};
@@ -135,7 +136,7 @@ TEST(StabilityAugmentation, RotorcraftCorrectionsStayWithinTheLevelLimit) {
 }
 
 TEST(StabilityAugmentation, JetCorrectionsAreNotLimitedInTotal) {
-    TrimHold hold;
+    PoweredState hold;
     const SasOutput out =
         stability_augmentation(kJet, StabilityLevel::Damper, hold, {0.0, 0.0, 0.0},
                                Attitude{0.0, 0.0, 0.0, {2.0, 3.0, -2.0}}, air_at_knots(0.0));
@@ -157,7 +158,7 @@ TEST(StabilityAugmentation, TandemSchedule) {
                          Case{&kTandem, StabilityLevel::Attitude, 200.0, 1.0},
                          Case{&kTandem, StabilityLevel::Off, 90.0, 0.0},
                          Case{&kHelicopter, StabilityLevel::Damper, 90.0, 0.0}}) {
-        TrimHold hold;
+        PoweredState hold;
         EXPECT_NEAR(
             stability_augmentation(*c.lift, c.level, hold, {}, Attitude{}, air_at_knots(c.knots))
                 .tandem_schedule,
@@ -167,7 +168,7 @@ TEST(StabilityAugmentation, TandemSchedule) {
 }
 
 TEST(AdjustAttitudeHold, MovesWithinLimits) {
-    TrimHold hold;
+    PoweredState hold;
     adjust_attitude_hold(hold, 0, 0.2);
     EXPECT_NEAR(hold.hold_pitch_rad, 10.0 * kDeg, 1e-15);
     adjust_attitude_hold(hold, 0, 1.0);
@@ -178,6 +179,14 @@ TEST(AdjustAttitudeHold, MovesWithinLimits) {
     EXPECT_THROW(adjust_attitude_hold(hold, -1, 0.1), std::logic_error);
 }
 
+PoweredState spinning(double ratio, double engine_output) {
+    PoweredState p;
+    p.rotor_speed_ratio = ratio;
+    p.target_rotor_speed_ratio = 1.0;
+    p.engine_output = engine_output;
+    return p;
+}
+
 TEST(RotorSpeedUpdate, FloorAndCeilingOfTheRotorSpeed) {
     struct Case {
         std::array<bool, 2> no_floor;
@@ -186,55 +195,46 @@ TEST(RotorSpeedUpdate, FloorAndCeilingOfTheRotorSpeed) {
     // A large deficit: the ratio falls to the floor, or to a standstill without one.
     for (const Case c : {Case{{false, false}, 0.85}, Case{{true, false}, 0.0},
                          Case{{false, true}, 0.0}, Case{{true, true}, 0.0}}) {
-        double ratio = 1.0;
-        double output = 0.0;
-        const double r = rotor_speed_update(1e6, 1e4, ratio, output, 1.0,
-                                            RotorDrive{1e9, 1e6, 1.0 / 120.0, c.no_floor});
+        PoweredState rotor = spinning(1.0, 0.0);
+        const double r =
+            rotor_speed_update(1e6, 1e4, rotor, RotorDrive{1e9, 1e6, 1.0 / 120.0, c.no_floor});
         EXPECT_EQ(r, c.ratio_after);
-        EXPECT_EQ(ratio, c.ratio_after);
+        EXPECT_EQ(rotor.rotor_speed_ratio, c.ratio_after);
     }
     // A large surplus stops at 1.5.
-    double ratio = 1.0;
-    double output = 1e12;
-    EXPECT_EQ(rotor_speed_update(1e6, 1e4, ratio, output, 1.0,
-                                 RotorDrive{0.0, 1e6, 1.0 / 120.0, {true, true}}),
+    PoweredState rotor = spinning(1.0, 1e12);
+    EXPECT_EQ(rotor_speed_update(1e6, 1e4, rotor, RotorDrive{0.0, 1e6, 1.0 / 120.0, {true, true}}),
               1.5);
 }
 
 TEST(RotorSpeedUpdate, EngineOutputLagsTheGovernor) {
     // On speed: the governor asks for the power required.
-    double ratio = 1.0;
-    double output = 1000.0;
-    rotor_speed_update(5e6, 1e7, ratio, output, 1.0,
-                       RotorDrive{73000.0, 1e6, 1.0 / 120.0, {false, false}});
-    EXPECT_NEAR(output, 1000.0 + 72000.0 / 72.0, 1e-9);
+    PoweredState rotor = spinning(1.0, 1000.0);
+    rotor_speed_update(5e6, 1e7, rotor, RotorDrive{73000.0, 1e6, 1.0 / 120.0, {false, false}});
+    EXPECT_NEAR(rotor.engine_output, 1000.0 + 72000.0 / 72.0, 1e-9);
 
     // The engine delivers no more than its limit.
-    output = 1000.0;
-    ratio = 1.0;
-    rotor_speed_update(5e6, 1e7, ratio, output, 1.0,
-                       RotorDrive{73000.0, 1720.0, 1.0 / 120.0, {false, false}});
-    EXPECT_NEAR(output, 1010.0, 1e-9);
+    rotor = spinning(1.0, 1000.0);
+    rotor_speed_update(5e6, 1e7, rotor, RotorDrive{73000.0, 1720.0, 1.0 / 120.0, {false, false}});
+    EXPECT_NEAR(rotor.engine_output, 1010.0, 1e-9);
 
     // Below speed the governor asks for more: 5 x available power per unit of ratio.
-    output = 0.0;
-    ratio = 0.9;
-    rotor_speed_update(1000.0, 1e7, ratio, output, 1.0, RotorDrive{0.0, 1e6, 0.6, {false, false}});
-    EXPECT_NEAR(output, 0.1 * 5.0 * 1000.0, 1e-9);
+    rotor = spinning(0.9, 0.0);
+    rotor_speed_update(1000.0, 1e7, rotor, RotorDrive{0.0, 1e6, 0.6, {false, false}});
+    EXPECT_NEAR(rotor.engine_output, 0.1 * 5.0 * 1000.0, 1e-9);
 
     // No power to give: at once to 0.
-    output = 5000.0;
-    rotor_speed_update(1000.0, 1e7, ratio, output, 1.0,
-                       RotorDrive{10.0, 0.0, 1.0 / 120.0, {false, false}});
-    EXPECT_EQ(output, 0.0);
-    EXPECT_THROW(rotor_speed_update(1000.0, 1e7, ratio, output, 1.0,
-                                    RotorDrive{10.0, -1.0, 1.0 / 120.0, {false, false}}),
-                 std::logic_error);
+    rotor.engine_output = 5000.0;
+    rotor_speed_update(1000.0, 1e7, rotor, RotorDrive{10.0, 0.0, 1.0 / 120.0, {false, false}});
+    EXPECT_EQ(rotor.engine_output, 0.0);
+    EXPECT_THROW(
+        rotor_speed_update(1000.0, 1e7, rotor, RotorDrive{10.0, -1.0, 1.0 / 120.0, {false, false}}),
+        std::logic_error);
 }
 
 TEST(SasGolden, SameBitsEveryRun) {
     const auto run = [] {
-        TrimHold hold;
+        PoweredState hold;
         hold.hold_pitch_rad = 0.05;
         hold.hold_bank_rad = -0.1;
         std::vector<double> out;
