@@ -16,16 +16,6 @@ constexpr double kDegreesToRadians = std::numbers::pi / 180.0;
 constexpr double kSurfaceAngleLimit = 0.26;
 constexpr double kLoadsMinimumAirspeed = 5.0;
 
-Vec3 scaled(const Vec3& v, double k) {
-    return {v[0] * k, v[1] * k, v[2] * k};
-}
-Vec3 sum(const Vec3& a, const Vec3& b) {
-    return {a[0] + b[0], a[1] + b[1], a[2] + b[2]};
-}
-double length(const Vec3& v) {
-    return math::sqrt(geometry::vec3_dot(v, v));
-}
-
 // The rotation axes of roll, pitch and yaw.
 std::array<Vec3, 3> rate_axes(const Basis& b) {
     return {Vec3{-b.forward[0], -b.forward[1], -b.forward[2]},
@@ -33,10 +23,15 @@ std::array<Vec3, 3> rate_axes(const Basis& b) {
 }
 
 Vec3 weighted_axes(const std::array<Vec3, 3>& axes, const Vec3& w) {
-    return sum(sum(scaled(axes[0], w[0]), scaled(axes[1], w[1])), scaled(axes[2], w[2]));
+    return vec3_add(vec3_add(vec3_scale(axes[0], w[0]), vec3_scale(axes[1], w[1])),
+                    vec3_scale(axes[2], w[2]));
 }
 
 } // namespace
+
+double vec3_length(const Vec3& v) {
+    return math::sqrt(geometry::vec3_dot(v, v));
+}
 
 std::optional<Vector6> solve_linear_6x6(Matrix6& a, Vector6& b) {
     for (std::size_t i = 0; i < 6; ++i) {
@@ -86,7 +81,7 @@ BodyMotion integrate_body_attitude(const Basis& basis, const Vec3& body_rates, c
             (body_rates[i] + moments[i] * dt / inertia[i]) / (1.0 + damping[i] * dt / inertia[i]);
 
     const std::array<Vec3, 3> axes = rate_axes(basis);
-    const Vec3 first = scaled(weighted_axes(axes, rates), dt);
+    const Vec3 first = vec3_scale(weighted_axes(axes, rates), dt);
     const Basis predicted = geometry::basis_rotate_axis_angle(basis, first);
 
     // The angular momentum is held while the rates are read again in the predicted basis.
@@ -96,10 +91,10 @@ BodyMotion integrate_body_attitude(const Basis& basis, const Vec3& body_rates, c
     Vec3 predicted_rates{};
     for (std::size_t i = 0; i < 3; ++i)
         predicted_rates[i] = geometry::vec3_dot(momentum, predicted_axes[i]) / inertia[i];
-    const Vec3 second = scaled(weighted_axes(predicted_axes, predicted_rates), dt);
+    const Vec3 second = vec3_scale(weighted_axes(predicted_axes, predicted_rates), dt);
 
     BodyMotion out;
-    out.basis = geometry::basis_rotate_axis_angle(basis, scaled(sum(first, second), 0.5));
+    out.basis = geometry::basis_rotate_axis_angle(basis, vec3_scale(vec3_add(first, second), 0.5));
     const std::array<Vec3, 3> new_axes = rate_axes(out.basis);
     for (std::size_t i = 0; i < 3; ++i)
         out.body_rates[i] = geometry::vec3_dot(momentum, new_axes[i]) / inertia[i];
@@ -111,7 +106,7 @@ AirframeLoads rotorcraft_airframe_loads(const params::RotorcraftAirframe& airfra
     const Basis& e = state.basis;
     const Vec3& v = state.air_velocity;
     const double rho = state.density;
-    const double m = length(v);
+    const double m = vec3_length(v);
     const double q = 0.5 * rho * m * m;
     const double v1 = geometry::vec3_dot(v, e.right);
     const double v2 = geometry::vec3_dot(v, e.up);
@@ -120,13 +115,13 @@ AirframeLoads rotorcraft_airframe_loads(const params::RotorcraftAirframe& airfra
     // The flat-plate areas are listed forward, right, up.
     const auto& plate = airframe.flat_plate_ft2;
     const Vec3 areas_times_speeds =
-        sum(sum(scaled(e.right, plate[1] * v1), scaled(e.up, plate[2] * v2)),
-            scaled(e.forward, plate[0] * v3));
-    const Vec3 drag = scaled(areas_times_speeds, -state.drag_factor * 0.5 * rho * m);
+        vec3_add(vec3_add(vec3_scale(e.right, plate[1] * v1), vec3_scale(e.up, plate[2] * v2)),
+                 vec3_scale(e.forward, plate[0] * v3));
+    const Vec3 drag = vec3_scale(areas_times_speeds, -state.drag_factor * 0.5 * rho * m);
 
     AirframeLoads out;
     out.force = drag;
-    out.drag = length(drag);
+    out.drag = vec3_length(drag);
     if (m < kLoadsMinimumAirspeed)
         return out;
 
@@ -155,9 +150,9 @@ AirframeLoads rotorcraft_airframe_loads(const params::RotorcraftAirframe& airfra
             math::clamp_data(alpha + wing.incidence_degrees * kDegreesToRadians, -stall, stall);
         const double w = math::sqrt(v2 * v2 + v3 * v3);
         out.lift = 0.5 * rho * (w * w) * wing.lift_area_ft2 * wing_alpha * state.wing_factor;
-        const Vec3 across = sum(scaled(e.up, v3), scaled(e.forward, -v2));
+        const Vec3 across = vec3_add(vec3_scale(e.up, v3), vec3_scale(e.forward, -v2));
         const Vec3 lift_direction{across[0] / w, across[1] / w, across[2] / w};
-        out.force = sum(out.force, scaled(lift_direction, out.lift));
+        out.force = vec3_add(out.force, vec3_scale(lift_direction, out.lift));
     }
     return out;
 }

@@ -17,6 +17,18 @@ namespace kerv_sim::flight::powered::rigid_body {
 using geometry::Basis;
 using geometry::Vec3;
 
+// Vector arithmetic of the rotor models, beside the geometry's difference, dot and normalize.
+inline Vec3 vec3_scale(const Vec3& v, double k) {
+    return {v[0] * k, v[1] * k, v[2] * k};
+}
+inline Vec3 vec3_add(const Vec3& a, const Vec3& b) {
+    return {a[0] + b[0], a[1] + b[1], a[2] + b[2]};
+}
+inline Vec3 vec3_cross(const Vec3& a, const Vec3& b) {
+    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+double vec3_length(const Vec3& v);
+
 using Matrix6 = std::array<std::array<double, 6>, 6>;
 using Vector6 = std::array<double, 6>;
 

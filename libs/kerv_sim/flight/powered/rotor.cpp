@@ -13,6 +13,10 @@ namespace {
 
 using params::PoweredLift;
 using params::RotorParameters;
+using rigid_body::vec3_add;
+using rigid_body::vec3_cross;
+using rigid_body::vec3_length;
+using rigid_body::vec3_scale;
 
 constexpr double kPi = std::numbers::pi;
 constexpr double kDegreesToRadians = kPi / 180.0;
@@ -33,23 +37,8 @@ constexpr double kTiltLagSeconds = 0.08;
 constexpr double kInflowLagSeconds = 0.1;
 constexpr double kMinimumRotorSpeed = 0.05;
 
-Vec3 scaled(const Vec3& v, double k) {
-    return {v[0] * k, v[1] * k, v[2] * k};
-}
-Vec3 sum(const Vec3& a, const Vec3& b) {
-    return {a[0] + b[0], a[1] + b[1], a[2] + b[2]};
-}
-Vec3 difference(const Vec3& a, const Vec3& b) {
-    return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
-}
-Vec3 cross(const Vec3& a, const Vec3& b) {
-    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
 double dot(const Vec3& a, const Vec3& b) {
     return geometry::vec3_dot(a, b);
-}
-double length(const Vec3& v) {
-    return math::sqrt(dot(v, v));
 }
 double clamp(double v, double lo, double hi) {
     return math::clamp_checked(v, lo, hi);
@@ -278,12 +267,12 @@ RotorDiscResult rotor_disc_forces(const RotorDisc& d, const DiscState& state,
     const double u_r = d.tip_speed_fps * r;
     const double u_f = math::fmax_keep(u_r, 1.0);
 
-    const Vec3 axis =
-        geometry::vec3_normalize(sum(sum(c.up, scaled(c.forward, math::tan(state.tilt_forward))),
-                                     scaled(c.right, math::tan(state.tilt_right))));
+    const Vec3 axis = geometry::vec3_normalize(
+        vec3_add(vec3_add(c.up, vec3_scale(c.forward, math::tan(state.tilt_forward))),
+                 vec3_scale(c.right, math::tan(state.tilt_right))));
     const Vec3& v = c.air_velocity;
     const double v_a = dot(v, axis);
-    const double v_e = length(difference(v, scaled(axis, v_a)));
+    const double v_e = vec3_length(geometry::vec3_sub(v, vec3_scale(axis, v_a)));
     const double mu = v_e / u_f;
 
     const double theta =
@@ -298,7 +287,7 @@ RotorDiscResult rotor_disc_forces(const RotorDisc& d, const DiscState& state,
         const double q =
             clamp(1.0 - ((t0 / rho_a_sigma_u2) / d.design_blade_loading - 1.0) * 0.5, 0.5, 1.0);
         const double x =
-            clamp((length(v) / u_f - q * d.never_exceed_advance_ratio) / 0.06, 0.0, 1.0);
+            clamp((vec3_length(v) / u_f - q * d.never_exceed_advance_ratio) / 0.06, 0.0, 1.0);
         stall = smooth_step(x);
     }
     const double stall_effective = c.blade_stall ? stall : 0.0;
@@ -470,7 +459,7 @@ SingleRotorForces single_rotor_forces(const SingleRotorInputs& in, const SingleL
     out.main_rotor = rotor_disc_forces(d, c.rotor_state, main_disc_conditions(c));
     const RotorDiscResult& m = out.main_rotor;
 
-    const double airspeed = length(c.air_velocity_fps);
+    const double airspeed = vec3_length(c.air_velocity_fps);
     const TorqueBalance balance = main_rotor_torque(in, c, airspeed);
     const double torque = balance.torque;
     out.tail_rotor =
@@ -489,9 +478,9 @@ SingleRotorForces single_rotor_forces(const SingleRotorInputs& in, const SingleL
     out.airframe = rigid_body::rotorcraft_airframe_loads(in.airframe, airframe_state);
     const rigid_body::AirframeLoads& a = out.airframe;
 
-    const Vec3 thrust_vector = scaled(m.axis, m.thrust);
+    const Vec3 thrust_vector = vec3_scale(m.axis, m.thrust);
     const Vec3 rotor_moment =
-        sum(cross(scaled(basis.up, d.hub_height_ft), thrust_vector), m.hub_moment);
+        vec3_add(vec3_cross(vec3_scale(basis.up, d.hub_height_ft), thrust_vector), m.hub_moment);
 
     out.moment[0] =
         -dot(rotor_moment, basis.forward) + 0.35 * d.hub_height_ft * tail_thrust + a.moment[0];
@@ -504,7 +493,7 @@ SingleRotorForces single_rotor_forces(const SingleRotorInputs& in, const SingleL
     out.damping = {rotor_damping + a.damping[0], rotor_damping + a.damping[1],
                    out.tail_rotor.yaw_damping + a.damping[2]};
 
-    out.force = sum(sum(thrust_vector, scaled(basis.right, tail_thrust)), a.force);
+    out.force = vec3_add(vec3_add(thrust_vector, vec3_scale(basis.right, tail_thrust)), a.force);
     out.power_required = m.power + out.tail_rotor.power;
     out.torque_reaction = d.rotation_sign * torque;
     return out;
@@ -512,7 +501,7 @@ SingleRotorForces single_rotor_forces(const SingleRotorInputs& in, const SingleL
 
 RotorAirData single_rotor_air_data(const SingleRotorInputs& in, const SingleLayoutCondition& c) {
     RotorAirData out;
-    const double airspeed = length(c.air_velocity_fps);
+    const double airspeed = vec3_length(c.air_velocity_fps);
     out.airspeed_fps = airspeed;
     if (airspeed > 1e-9)
         out.sideslip_rad =
