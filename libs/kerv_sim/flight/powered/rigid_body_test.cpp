@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -65,6 +67,27 @@ TEST(SolveLinear6x6, PivotBelowToleranceGivesNone) {
     const Matrix6 before = a;
     EXPECT_FALSE(solve_linear_6x6(a, b).has_value());
     EXPECT_EQ(a[5], before[5]);
+}
+
+TEST(SolveLinear6x6, SameBitsEveryRun) {
+    const auto solve = [] {
+        Matrix6 a{};
+        Vector6 b{};
+        for (std::size_t r = 0; r < 6; ++r) {
+            for (std::size_t c = 0; c < 6; ++c)
+                a[r][c] = 1.0 / static_cast<double>(r + c + 1) + (r == c ? 0.1 : 0.0);
+            b[r] = static_cast<double>(r) - 2.5;
+        }
+        return *solve_linear_6x6(a, b);
+    };
+    const Vector6 first = solve();
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const double v : first) {
+        hash ^= std::bit_cast<std::uint64_t>(v);
+        hash *= 1099511628211ull;
+    }
+    EXPECT_EQ(solve(), first);
+    EXPECT_EQ(hash, 14432643017087915226ull);
 }
 
 TEST(MassTimesSquares, WeightInSlugsTimesRadiusSquared) {

@@ -161,6 +161,22 @@ TEST(RotorInputs, AvailablePower) {
               side_by_side_rotor_inputs(clean.lift, clean.config)->hover_power);
 }
 
+TEST(RotorInputs, LayoutSharesInRadiansOverRadians) {
+    const Aircraft ch47 = aircraft(AircraftId::Ch47);
+    const TandemRotorInputs t = *tandem_rotor_inputs(ch47.lift, ch47.config);
+    // 1.32 degrees of a 1..17 degree collective range; 2.5 degrees of an 8 degree cyclic.
+    EXPECT_NEAR(t.pitch_collective_share, 1.32 / 16.0, 1e-15);
+    EXPECT_NEAR(t.trim_tilt_share, 2.5 / 8.0, 1e-15);
+    EXPECT_EQ(t.half_hub_spacing_ft, 38.9 / 2.0);
+    EXPECT_EQ(t.pedal_cyclic_share, 0.85);
+    EXPECT_EQ(t.interference, 0.3);
+    const Aircraft v22 = aircraft(AircraftId::V22);
+    const SideBySideRotorInputs s = *side_by_side_rotor_inputs(v22.lift, v22.config);
+    EXPECT_EQ(s.yaw_rate_ratio, 0.12 / 0.7);
+    EXPECT_EQ(s.sideslip_force, 0.8);
+    EXPECT_EQ(s.half_hub_spacing_ft, 46.5 / 2.0);
+}
+
 TEST(RotorInputs, HoverTorqueBalancedByTheTailRotor) {
     const SingleRotorInputs in = single(AircraftId::Ah64);
     EXPECT_NEAR(in.hover_tail_thrust_lbf * in.tail_rotor_arm_ft, in.hover_torque_ft_lbf, 1e-9);
