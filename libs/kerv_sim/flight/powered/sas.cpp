@@ -120,7 +120,7 @@ void adjust_attitude_hold(PoweredState& hold, int axis, double amount) {
 
 double rotor_speed_update(double available_power, double rotor_energy, PoweredState& rotor,
                           const RotorDrive& drive) {
-    if (!(drive.power_limit >= 0.0))
+    if (drive.power_limit < 0.0)
         throw std::logic_error("rotor power limit must not be negative");
     const double before = rotor.rotor_speed_ratio;
     double ratio = clamp(before + (rotor.engine_output - drive.power_required) * drive.dt_seconds /

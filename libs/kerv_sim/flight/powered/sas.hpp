@@ -59,7 +59,8 @@ void adjust_attitude_hold(PoweredState& hold, int axis, double amount);
 // What drives the rotor this tick.
 struct RotorDrive {
     double power_required = 0.0;
-    // What the engine can deliver now; never negative (a programming error).
+    // What the engine can deliver now; never negative (a programming error). Anything but a
+    // positive limit (0, or a NaN) leaves the rotor without power.
     double power_limit = 0.0;
     double dt_seconds = 0.0;
     // Either flag lifts the rotor-speed floor of 0.85.

@@ -227,6 +227,10 @@ TEST(RotorSpeedUpdate, EngineOutputLagsTheGovernor) {
     rotor.engine_output = 5000.0;
     rotor_speed_update(1000.0, 1e7, rotor, RotorDrive{10.0, 0.0, 1.0 / 120.0, {false, false}});
     EXPECT_EQ(rotor.engine_output, 0.0);
+    rotor.engine_output = 5000.0;
+    rotor_speed_update(1000.0, 1e7, rotor,
+                       RotorDrive{10.0, std::nan(""), 1.0 / 120.0, {false, false}});
+    EXPECT_EQ(rotor.engine_output, 0.0);
     EXPECT_THROW(
         rotor_speed_update(1000.0, 1e7, rotor, RotorDrive{10.0, -1.0, 1.0 / 120.0, {false, false}}),
         std::logic_error);
