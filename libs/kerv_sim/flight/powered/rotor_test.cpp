@@ -437,12 +437,14 @@ TEST(SingleRotorForces, PedalTrimBalancesTheTorqueWhenCoupled) {
         c.rotor_speed_ratio = 0.98;
         const double trim = single_rotor_air_data(in, c).pedal_trim;
         ASSERT_LT(std::fabs(trim), 1.0);
+        // The torque the trim was found for: the shaft power less the tail's at the pedal held.
+        const double torque = (c.shaft_power - tail_rotor_forces(in, c, 0.0, 0.0).power) /
+                              (0.98 * in.main_disc.omega_rad_per_second);
         c.pedal = trim;
         const SingleRotorForces f = single_rotor_forces(in, c);
         EXPECT_EQ(f.tail_rotor, tail_rotor_forces(in, c, 0.0, 0.0));
-        // At the trim pedal, the tail thrust's moment cancels the torque that the shaft power
-        // less the tail power at the untrimmed pedal leaves; close, not exact.
-        EXPECT_NEAR(f.tail_rotor.thrust * in.tail_rotor_arm_ft / f.torque_reaction, 1.0, 0.05);
+        EXPECT_NEAR(f.tail_rotor.thrust * in.tail_rotor_arm_ft, in.main_disc.rotation_sign * torque,
+                    1e-9 * std::fabs(torque));
     }
 }
 
