@@ -1,5 +1,6 @@
 #include "kerv_sim/flight/setup.hpp"
 
+#include "kerv_sim/flight/powered/rotor.hpp"
 #include "kerv_sim/math.hpp"
 
 #include <stdexcept>
@@ -74,8 +75,10 @@ envelope_start_speed(std::span<const kerv_formats::aircraft::Envelope> envelopes
 
 RotorStart default_rotor_start() {
     return RotorStart{
-        [](const PoweredLift&, const models::config::Configuration&) -> bool {
-            throw std::logic_error("rotor inputs of the rotor layouts are not available");
+        [](const PoweredLift& lift, const models::config::Configuration& config) -> bool {
+            return powered::rotor::single_rotor_inputs(lift, config).has_value() ||
+                   powered::rotor::tandem_rotor_inputs(lift, config).has_value() ||
+                   powered::rotor::side_by_side_rotor_inputs(lift, config).has_value();
         },
         [](state::FlightState&) { return false; },
     };

@@ -41,8 +41,8 @@ struct RotorStart {
     std::function<bool(state::FlightState&)> trim;
 };
 
-// The rotorcraft services of this build: no trim is found yet, and asking for rotor inputs is
-// a programming error until the rotor model provides them.
+// The rotorcraft services of this build: rotor inputs from the rotor layouts; no trim is found
+// yet.
 RotorStart default_rotor_start();
 
 // The new state; never fails.

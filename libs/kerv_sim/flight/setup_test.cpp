@@ -1,3 +1,4 @@
+#include "kerv_sim/flight/powered/params.hpp"
 #include "kerv_sim/flight/setup.hpp"
 
 #include "kerv_sim/flight/test_fixtures.hpp"
@@ -224,10 +225,23 @@ TEST(FlightSetup, RotorTrimTakesOnlyTheCollectiveAndThrust) {
     EXPECT_EQ(s.powered.nacelle_fraction, 1.0);
 }
 
-TEST(FlightSetup, RotorInputsAreAProgrammingErrorUntilProvided) {
-    EXPECT_THROW(
-        flight_setup(variety(AircraftId::Ah64, plain_configuration(), helicopter()), {0, 500, 0}),
-        std::logic_error);
+TEST(FlightSetup, BuildRotorHookAsksTheRotorLayouts) {
+    // A rotor without a tail rotor (and no tiltrotor record) has no layout's inputs: at rest.
+    const FlightState bare =
+        flight_setup(variety(AircraftId::Ah64, plain_configuration(), helicopter()), {0, 500, 0});
+    EXPECT_EQ(bare.airspeed_fps, 0.0);
+
+    // The helicopter of the value table has a single rotor with a tail rotor: it starts flying.
+    Configuration config = plain_configuration();
+    config.propulsion.military_thrust_lbf = 21000.0;
+    kerv_formats::aircraft::AircraftRecord record;
+    record.identity = AircraftId::Ah64;
+    const auto lift = kerv_sim::flight::powered::params::powered_lift_from_record(record, config);
+    ASSERT_TRUE(lift.has_value());
+    const FlightState flying =
+        flight_setup(variety(AircraftId::Ah64, config, *lift), {0, 500, 0});
+    EXPECT_EQ(flying.airspeed_fps, 650.0);
+    EXPECT_EQ(flying.throttle, 1.0);
 }
 
 TEST(FlightSetup, FromRecord) {
