@@ -98,7 +98,7 @@ std::string expected_entry(const Media& media, std::string_view archive_file,
                            const std::vector<std::uint8_t>& archive, std::string_view name,
                            std::size_t decoded, std::string_view status) {
     (void)archive_label;
-    return "{\"archive\":" + json((media.source / archive_file).string()) +
+    return "{\"archive\":" + json(fs::path(media.source / archive_file).make_preferred().string()) +
            ",\"name\":" + json(name) +
            ",\"output\":" + json(std::string(output_dir) + "/" + std::string(name)) +
            ",\"offset\":" + std::to_string(offset_of(archive, name)) +
@@ -333,7 +333,8 @@ TEST(Cli, DiscoveryFindsArchivesOnlyByContentAndSkipsLinks) {
                ts::build_lib_archive({{"R.PIC", bytes_of("r"), ts::Packing::Stored}}));
     write_file(dir / "outside" / "X.LIB",
                ts::build_lib_archive({{"X.PIC", bytes_of("x"), ts::Packing::Stored}}));
-    fs::create_directory_symlink(dir / "outside", dir / "media" / "link");
+    if (testing::can_make_links())
+        fs::create_directory_symlink(dir / "outside", dir / "media" / "link");
     const auto result = run_program({"--source", "media", "--out", "out", "--dry-run"}, dir.path());
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, "DATA.BIN: 1 selected / 1 unique resources\n"
@@ -368,11 +369,13 @@ TEST(Cli, OutputMustLieOutsideTheSourceTree) {
         }
     }
     // Through a link that points into the source.
-    fs::create_directory_symlink(media.source / "sub", media.dir / "into-source");
-    const auto linked =
-        run_program({"--source", "media", "--out", "into-source/new"}, media.dir.path());
-    EXPECT_EQ(linked.status, 1);
-    EXPECT_EQ(linked.err, err_line("output directory must be outside the source media tree"));
+    if (testing::can_make_links()) {
+        fs::create_directory_symlink(media.source / "sub", media.dir / "into-source");
+        const auto linked =
+            run_program({"--source", "media", "--out", "into-source/new"}, media.dir.path());
+        EXPECT_EQ(linked.status, 1);
+        EXPECT_EQ(linked.err, err_line("output directory must be outside the source media tree"));
+    }
     EXPECT_EQ(tree(media.source / "sub"), std::vector<std::string>{"B.LIB"});
     EXPECT_FALSE(fs::exists(media.source / "out"));
 
@@ -437,10 +440,13 @@ TEST(Cli, UnsafeNamesAndCollisionsAreEntryErrors) {
                ts::build_esa_container({{"..\\X", archive, ts::Packing::Stored},
                                         {"/X", archive, ts::Packing::Stored},
                                         {"C:X", archive, ts::Packing::Stored}}));
-    // Two archives whose folders differ only in letter case.
+    // Two archives whose folders differ only in letter case, where the file system keeps them
+    // apart.
     const auto small = ts::build_lib_archive({{"R.PIC", bytes_of("r"), ts::Packing::Stored}});
     write_file(dir / "media" / "Sub" / "Z.LIB", small);
-    write_file(dir / "media" / "sub" / "Z.LIB", small);
+    const bool distinct_case = !fs::exists(dir / "media" / "sub");
+    if (distinct_case)
+        write_file(dir / "media" / "sub" / "Z.LIB", small);
 
     const auto result = run_program({"--source", "media", "--out", "out"}, dir.path());
     EXPECT_EQ(result.status, 1);
@@ -452,21 +458,28 @@ TEST(Cli, UnsafeNamesAndCollisionsAreEntryErrors) {
     for (const std::string entry : {"..\\X", "/X", "C:X"})
         for (const std::string name : {"A.", "AUX.PIC", "CON", "OK.PIC", "X?Y"})
             expected += esa + ":" + entry + "/" + name + unsafe;
-    expected += (dir / "media" / "sub" / "Z.LIB").string() +
-                "/R.PIC: output path collides with another archive/resource\n";
+    if (distinct_case)
+        expected += (dir / "media" / "sub" / "Z.LIB").string() +
+                    "/R.PIC: output path collides with another archive/resource\n";
     EXPECT_EQ(result.err, expected);
-    EXPECT_NE(result.out.find("Extraction: 22 resources, 20 errors\n"), std::string::npos);
+    EXPECT_NE(result.out.find(distinct_case ? "Extraction: 22 resources, 20 errors\n"
+                                            : "Extraction: 21 resources, 19 errors\n"),
+              std::string::npos);
     EXPECT_EQ(tree(dir / "out"),
               (std::vector<std::string>{"A.LIB", "A.LIB/OK.PIC", "Sub", "Sub/Z.LIB",
                                         "Sub/Z.LIB/R.PIC", "extraction-report.json"}));
-    EXPECT_EQ(tree(dir.path()),
-              (std::vector<std::string>{"media", "media/A.LIB", "media/SETUP.ESA", "media/Sub",
-                                        "media/Sub/Z.LIB", "media/sub", "media/sub/Z.LIB", "out",
-                                        "out/A.LIB", "out/A.LIB/OK.PIC", "out/Sub", "out/Sub/Z.LIB",
-                                        "out/Sub/Z.LIB/R.PIC", "out/extraction-report.json"}));
+    std::vector<std::string> all = {"media", "media/A.LIB", "media/SETUP.ESA", "media/Sub",
+                                    "media/Sub/Z.LIB", "media/sub", "media/sub/Z.LIB", "out",
+                                    "out/A.LIB", "out/A.LIB/OK.PIC", "out/Sub", "out/Sub/Z.LIB",
+                                    "out/Sub/Z.LIB/R.PIC", "out/extraction-report.json"};
+    if (!distinct_case)
+        std::erase_if(all, [](const std::string& name) { return name.starts_with("media/sub"); });
+    EXPECT_EQ(tree(dir.path()), all);
 }
 
 TEST(Cli, LinksInTheOutputTreeAreRefused) {
+    if (!testing::can_make_links())
+        GTEST_SKIP() << "this system makes no symbolic links for the tests";
     Media media;
     fs::create_directories(media.out);
     fs::create_directory(media.dir / "elsewhere");
@@ -616,8 +629,10 @@ TEST(Cli, AircraftProfileSelectsItsResourcesAndReportsTheGraph) {
     const auto bad = run_program(
         {"--source", "media", "--out", "out2", "--aircraft", "f18", "--dry-run"}, dir.path());
     EXPECT_EQ(bad.status, 1);
-    EXPECT_TRUE(bad.err.ends_with("Error: InvalidData: \"" + (dir / "media" / "BAD.LIB").string() +
-                                  ": archive directory exceeds file\"\n"))
+    EXPECT_TRUE(bad.err.ends_with("Error: InvalidData: " +
+                                  json((dir / "media" / "BAD.LIB").string() +
+                                       ": archive directory exceeds file") +
+                                  "\n"))
         << bad.err;
     EXPECT_EQ(bad.out, "");
 

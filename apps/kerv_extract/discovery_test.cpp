@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
-#include <unistd.h>
 
 namespace kerv_extract::discovery {
 namespace {
@@ -57,8 +56,11 @@ TEST(Discovery, FolderWalkIsByteOrderedAndSkipsLinks) {
     write_text(source / ".lib", "dot file");      // no extension
     write_file(source / "E.NOT", small_archive());
     write_file(dir / "elsewhere" / "F.LIB", small_archive());
-    fs::create_directory_symlink(dir / "elsewhere", source / "Linked");
-    fs::create_symlink(source / "B.LIB", source / "BB.LIB");
+    const bool links = testing::can_make_links();
+    if (links) {
+        fs::create_directory_symlink(dir / "elsewhere", source / "Linked");
+        fs::create_symlink(source / "B.LIB", source / "BB.LIB");
+    }
 
     ExtractOptions options;
     options.source = source;
@@ -81,6 +83,8 @@ TEST(Discovery, FolderWalkIsByteOrderedAndSkipsLinks) {
                              "\nSkipping non-QXLIB file in profile scan: " +
                              (source / "X.LIB").string() + "\n");
 
+    if (!links)
+        return;
     // The linked folder given as the source is walked.
     options.source = source / "Linked";
     options.music = false;
@@ -158,8 +162,8 @@ TEST(Discovery, Failures) {
 }
 
 TEST(Discovery, UnreadableFileEndsTheRun) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "permissions do not bind the superuser";
+    if (!testing::permissions_bind())
+        GTEST_SKIP() << "permissions do not bind this process";
     TempDir dir;
     write_file(dir / "m" / "A.LIB", small_archive());
     write_text(dir / "m" / "LOCKED.BIN", "secret");

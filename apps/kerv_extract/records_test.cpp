@@ -65,7 +65,10 @@ TEST(ValidUtf8, ReplacesEveryInvalidSequence) {
     EXPECT_EQ(valid_utf8("\xC3"), "\xEF\xBF\xBD");                                 // cut short
     EXPECT_EQ(valid_utf8("\xC0\xAF"), "\xEF\xBF\xBD\xEF\xBF\xBD");                 // overlong
     EXPECT_EQ(valid_utf8("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"); // surrogate
+#ifndef _WIN32
+    // Narrow paths are bytes here; on Windows they are read in the local code page.
     EXPECT_EQ(path_text(std::filesystem::path("dir/x\xFF.lib")), "dir/x\xEF\xBF\xBD.lib");
+#endif
 }
 
 } // namespace
