@@ -155,6 +155,51 @@ TEST(Cli, HelpPrintsTheUsageText) {
     }
 }
 
+// Every byte of console output that a name can bring in is either printable or escaped.
+TEST(Cli, NamesNeverReachTheTerminalUnescaped) {
+    TempDir dir;
+    const std::string osc = "\x1b]0;X\x07";  // sets the window title
+    const auto archive = ts::build_lib_archive({{osc, bytes_of("1"), ts::Packing::Stored},
+                                                {"OK.PIC", bytes_of("3"), ts::Packing::Stored}});
+    write_file(dir / "media" / "A.LIB", archive);
+    write_file(dir / "media" / "SETUP.ESA",
+               ts::build_esa_container({{"VH_1.LIB", archive, ts::Packing::Stored}}));
+    std::string file_name = "OK.LIB";
+#ifndef _WIN32
+    // Windows refuses control characters in file names. 9B is the C1 form of "\x1b[".
+    file_name = "\x1b[31m\xC2\x9B" "2JRED.LIB";
+#endif
+    write_file(dir / "media" / file_name, bytes_of("QXLIB\x01"));
+
+    const auto clean = [](const std::string& text) {
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const auto byte = static_cast<unsigned char>(text[i]);
+            if ((byte < 0x20 && byte != '\n') || byte == 0x7F)
+                return false;
+            if (byte == 0xC2 && i + 1 < text.size() &&
+                static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                static_cast<unsigned char>(text[i + 1]) <= 0x9F)
+                return false;
+        }
+        return true;
+    };
+    for (const std::vector<std::string>& mode :
+         {std::vector<std::string>{"--list"}, std::vector<std::string>{},
+          std::vector<std::string>{"--exclude-archive", "*RED*"}}) {
+        std::vector<std::string> args = {"--source", "media", "--out", "out"};
+        args.insert(args.end(), mode.begin(), mode.end());
+        const auto result = run_program(args, dir.path());
+        EXPECT_EQ(result.status, 1);
+        EXPECT_TRUE(clean(result.out)) << result.out;
+        EXPECT_TRUE(clean(result.err)) << result.err;
+        EXPECT_NE(result.err.find("A.LIB/\\u{1b}]0;X\\u{7}: resource/archive name is not a "
+                                  "portable safe output path\n"),
+                  std::string::npos)
+            << result.err;
+        EXPECT_NE(result.err.find("VH_1.LIB/\\u{1b}]0;X\\u{7}: "), std::string::npos) << result.err;
+    }
+}
+
 TEST(Cli, ParseFailuresPrintOneErrorLine) {
     TempDir dir;
     struct Case {

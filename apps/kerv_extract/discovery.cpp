@@ -14,6 +14,7 @@ namespace kerv_extract::discovery {
 namespace fs = std::filesystem;
 namespace esa = kerv_formats::esa;
 namespace lib = kerv_formats::lib;
+using records::console_text;
 using records::io_error;
 using records::own_error;
 using records::path_text;
@@ -66,10 +67,10 @@ std::string sort_key(const fs::path& path) {
 }
 
 void print_container(const esa::EsaContainer& container, Console& console) {
-    console.out << path_text(container.path()) << ": " << container.entries().size()
+    console.out << console_text(path_text(container.path())) << ": " << container.entries().size()
                 << " container entries\n";
     for (const esa::EsaEntry& entry : container.entries())
-        console.out << "  " << entry.name << " [" << entry.group << "] "
+        console.out << "  " << console_text(entry.name) << " [" << console_text(entry.group) << "] "
                     << (entry.method == esa::EsaMethod::Dcl ? "DCL" : "stored") << " "
                     << entry.stored_size << " packed / " << entry.decoded_size
                     << " decoded bytes at " << entry.offset << "\n";
@@ -179,7 +180,7 @@ std::expected<Discovery, ExtractError> discover_archives(const ExtractOptions& o
                 kept.push_back(std::move(locator));
             else
                 console.err << "Skipping non-QXLIB file in profile scan: "
-                            << path_text(locator.path) << "\n";
+                            << console_text(path_text(locator.path)) << "\n";
         }
         found.locators = std::move(kept);
     }

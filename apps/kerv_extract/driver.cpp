@@ -22,6 +22,7 @@ namespace kerv_extract::driver {
 namespace fs = std::filesystem;
 namespace lib = kerv_formats::lib;
 using discovery::ArchiveLocator;
+using records::console_text;
 using records::ExtractionEntry;
 using records::io_error;
 using records::own_error;
@@ -286,7 +287,7 @@ std::expected<bool, ExtractError> run_extraction(const ExtractOptions& options, 
         if (!label)
             return std::unexpected(std::move(label).error());
         if (discovery::is_excluded(options, *label)) {
-            console.err << "Skipping excluded archive: " << *label << "\n";
+            console.err << "Skipping excluded archive: " << console_text(*label) << "\n";
             continue;
         }
         const std::string display_name = discovery::archive_display_name(locator);
@@ -319,7 +320,8 @@ std::expected<bool, ExtractError> run_extraction(const ExtractOptions& options, 
             } else if (plan_mode) {
                 entry.status = "planned";
                 if (options.list)
-                    console.out << *label << " / " << resource.name << " (" << resource.size
+                    console.out << console_text(*label) << " / " << console_text(resource.name)
+                                << " (" << resource.size
                                 << " stored bytes, flag " << static_cast<unsigned>(resource.flag)
                                 << ")\n";
             } else if (auto failure = extract(*archive, resource, *dir, entry)) {
@@ -327,7 +329,7 @@ std::expected<bool, ExtractError> run_extraction(const ExtractOptions& options, 
             }
             report.entries.push_back(std::move(entry));
         }
-        console.out << *label << ": " << selected_here << " selected / "
+        console.out << console_text(*label) << ": " << selected_here << " selected / "
                     << archive->entries().size() << " unique resources\n";
     }
 
@@ -336,10 +338,11 @@ std::expected<bool, ExtractError> run_extraction(const ExtractOptions& options, 
         report.errors.emplace_back(kNothingMatched);
     const std::size_t errors = report::error_total(report);
     for (const std::string& error : report.errors)
-        console.err << error << "\n";
+        console.err << console_text(error) << "\n";
     for (const ExtractionEntry& entry : report.entries)
         if (entry.status == "error")
-            console.err << entry.archive << "/" << entry.name << ": " << entry.error << "\n";
+            console.err << console_text(entry.archive) << "/" << console_text(entry.name) << ": "
+                        << console_text(entry.error) << "\n";
     if (plan_mode) {
         console.out << "Plan (no output written): " << report.entries.size() << " resources, "
                     << errors << " errors\n";
@@ -357,7 +360,7 @@ std::expected<bool, ExtractError> run_extraction(const ExtractOptions& options, 
         true);
     if (!written)
         return std::unexpected(std::move(written).error());
-    console.out << "Report: " << path_text(report_path) << "\n";
+    console.out << "Report: " << console_text(path_text(report_path)) << "\n";
     console.out << "Extraction: " << report.entries.size() << " resources, " << errors
                 << " errors\n";
     return errors == 0;

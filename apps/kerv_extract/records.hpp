@@ -76,6 +76,9 @@ std::string_view error_kind_name(kerv_formats::ErrorKind kind);
 std::string render_error(const ExtractError& error);
 // `text` as a double-quoted string with backslash escapes.
 std::string quoted_text(std::string_view text);
+// `text` as it may be shown on a console: control characters (C0, DEL, C1) and bytes that are
+// not UTF-8 escaped as in `quoted_text`, everything else unchanged.
+std::string console_text(std::string_view text);
 
 // Case-insensitive (ASCII) whole-text match with "?" for one byte and "*" for any run.
 bool glob_match(std::string_view pattern, std::string_view text);

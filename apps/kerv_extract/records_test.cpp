@@ -55,6 +55,34 @@ TEST(RenderError, OwnMessagesAreQuotedOthersKeepTheirKind) {
     EXPECT_EQ(io_error(error).text(), "supported aircraft: f18");
 }
 
+// What reaches a terminal: C0 controls, DEL, C1 controls and bytes that are not UTF-8 never
+// pass unescaped, so a name cannot move the cursor, retitle the window or forge a line.
+TEST(ConsoleText, EscapesEveryControlCharacter) {
+    struct Case {
+        std::string_view text;
+        std::string_view console;
+        std::string_view quoted;
+    };
+    const Case cases[] = {
+        {"PLAIN.PIC", "PLAIN.PIC", "\"PLAIN.PIC\""},
+        {"\x1b]0;X\x07", "\\u{1b}]0;X\\u{7}", "\"\\u{1b}]0;X\\u{7}\""},
+        {"a\nb\rc\td", "a\\nb\\rc\\td", "\"a\\nb\\rc\\td\""},
+        {std::string_view("\0z", 2), "\\0z", "\"\\0z\""},
+        {"\x7f", "\\u{7f}", "\"\\u{7f}\""},
+        // C1 controls as UTF-8 (CSI and OSC) and as lone bytes.
+        {"\xC2\x9B" "2J\xC2\x9D", "\\u{9b}2J\\u{9d}", "\"\\u{9b}2J\\u{9d}\""},
+        {"\x9B" "2J", "\\x9b2J", "\"\\x9b2J\""},
+        {"\xC2\xA0\xC3\xA9\xE2\x82\xAC", "\xC2\xA0\xC3\xA9\xE2\x82\xAC",
+         "\"\xC2\xA0\xC3\xA9\xE2\x82\xAC\""},
+        // Backslashes and quotation marks are escaped only inside quotes.
+        {"C:\\dir\\\"x\"", "C:\\dir\\\"x\"", "\"C:\\\\dir\\\\\\\"x\\\"\""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(console_text(c.text), c.console) << c.text;
+        EXPECT_EQ(quoted_text(c.text), c.quoted) << c.text;
+    }
+}
+
 TEST(ValidUtf8, ReplacesEveryInvalidSequence) {
     EXPECT_EQ(valid_utf8("ok \xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"),
               "ok \xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80");
