@@ -536,7 +536,7 @@ TEST(Cli, LinksInTheOutputTreeAreRefused) {
         "output directory is not a regular directory: " + (media.out / "A.LIB").string();
     EXPECT_EQ(result.err, (media.source / "A.LIB").string() + "/B.PIC: " + message + "\n" +
                               (media.source / "A.LIB").string() + "/C.DAT: " + message + "\n" +
-                              err_line("output is not a regular file"));
+                              err_line("cannot write the report: output is not a regular file"));
     EXPECT_TRUE(fs::is_empty(media.dir / "elsewhere"));
     EXPECT_TRUE(fs::exists(media.out / "sub" / "B.LIB" / "ONE.PIC"));
 }

@@ -24,12 +24,12 @@ namespace {
 constexpr std::string_view kLibSignature = "QXLIB";
 constexpr std::size_t kProbeBytes = 32;
 
-std::unexpected<ExtractError> fail(std::error_code code) {
-    return std::unexpected(io_error(code));
+std::unexpected<ExtractError> fail(std::error_code code, const fs::path& path) {
+    return std::unexpected(io_error(code, path));
 }
 
-std::unexpected<ExtractError> fail(const kerv_formats::FormatError& error) {
-    return std::unexpected(io_error(error));
+std::unexpected<ExtractError> fail(const kerv_formats::FormatError& error, const fs::path& path) {
+    return std::unexpected(io_error(error, path));
 }
 
 // At most `limit` bytes from the start of the file.
@@ -37,11 +37,11 @@ std::expected<std::vector<std::uint8_t>, ExtractError> read_head(const fs::path&
                                                                  std::size_t limit) {
     auto file = kerv_formats::file::open_file_for_reading(path);
     if (!file)
-        return fail(file.error());
+        return fail(file.error(), path);
     std::vector<std::uint8_t> head(limit);
     auto got = kerv_formats::file::read_up_to_at(*file, 0, head);
     if (!got)
-        return fail(got.error());
+        return fail(got.error(), path);
     head.resize(*got);
     return head;
 }
@@ -100,19 +100,19 @@ std::expected<void, ExtractError> collect_archive_candidates(const fs::path& pat
     std::error_code code;
     const fs::file_status status = fs::symlink_status(path, code);
     if (code)
-        return fail(code);
+        return fail(code, path);
     if (platform::is_link(path, status))
         return {};
     if (fs::is_directory(status)) {
         std::vector<fs::path> children;
         fs::directory_iterator it(path, code);
         if (code)
-            return fail(code);
+            return fail(code, path);
         for (; it != fs::directory_iterator(); it.increment(code)) {
             children.push_back(it->path());
         }
         if (code)
-            return fail(code);
+            return fail(code, path);
         std::ranges::sort(children, {}, sort_key);
         for (const fs::path& child : children) {
             auto walked = collect_archive_candidates(child, candidates);
@@ -137,7 +137,7 @@ std::expected<Discovery, ExtractError> discover_archives(const ExtractOptions& o
     std::error_code code;
     found.canonical_source = fs::canonical(options.source, code);
     if (code)
-        return fail(code);
+        return fail(code, options.source);
 
     std::vector<fs::path> candidates;
     auto walked = collect_archive_candidates(found.canonical_source, candidates);

@@ -151,6 +151,16 @@ TEST(Discovery, Failures) {
     const auto missing = discover(options).result.error();
     EXPECT_EQ(missing.origin, records::ExtractError::Origin::Io);
     EXPECT_EQ(missing.kind, "NotFound");
+    EXPECT_TRUE(missing.message.starts_with(records::path_text(dir / "missing") + ": "))
+        << missing.message;
+#ifndef _WIN32
+    // A path through a file: not a folder, which is no missing file.
+    options.source = dir / "empty" / "NOTES.TXT" / "A.LIB";
+    const auto through_file = discover(options).result.error();
+    EXPECT_EQ(through_file.kind, "NotADirectory");
+    EXPECT_TRUE(through_file.message.starts_with(records::path_text(options.source) + ": "))
+        << through_file.message;
+#endif
 
     // A damaged container directory ends the run with its path.
     auto damaged = ts::build_esa_directory({{"A.LIB", "DATA", 0, 10, 0, "NULL", 10, 999999}});

@@ -34,8 +34,8 @@ std::unexpected<ExtractError> fail(std::string message) {
     return std::unexpected(own_error(std::move(message)));
 }
 
-std::unexpected<ExtractError> fail(std::error_code code) {
-    return std::unexpected(io_error(code));
+std::unexpected<ExtractError> fail(std::error_code code, const fs::path& path) {
+    return std::unexpected(io_error(code, path));
 }
 
 bool has_profile_filter(const ExtractOptions& options) {
@@ -160,10 +160,10 @@ std::expected<fs::path, ExtractError> resolve_output_root(const fs::path& out) {
     std::error_code code;
     const fs::path absolute = fs::absolute(out, code);
     if (code)
-        return fail(code);
+        return fail(code, out);
     fs::path resolved = fs::weakly_canonical(absolute.lexically_normal(), code);
     if (code)
-        return fail(code);
+        return fail(code, absolute);
     if (!resolved.has_filename() && resolved.has_relative_path())
         resolved = resolved.parent_path();
     return resolved;
@@ -197,10 +197,10 @@ std::expected<bool, ExtractError> run_extraction(const ExtractOptions& options, 
         std::error_code code;
         fs::create_directories(*resolved, code);
         if (code)
-            return fail(code);
+            return fail(code, *resolved);
         output_root = fs::canonical(*resolved, code);
         if (code)
-            return fail(code);
+            return fail(code, *resolved);
         if (found.source_is_directory && lies_within(output_root, found.canonical_source))
             return fail(std::string(kInsideSource));
     }
@@ -358,8 +358,11 @@ std::expected<bool, ExtractError> run_extraction(const ExtractOptions& options, 
     auto written = output::write_output(
         report_path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
         true);
-    if (!written)
-        return std::unexpected(std::move(written).error());
+    if (!written) {
+        ExtractError error = std::move(written).error();
+        error.message = "cannot write the report: " + error.message;
+        return std::unexpected(std::move(error));
+    }
     console.out << "Report: " << console_text(path_text(report_path)) << "\n";
     console.out << "Extraction: " << report.entries.size() << " resources, " << errors
                 << " errors\n";

@@ -112,6 +112,17 @@ TEST(WriteOutput, OutcomesAndRefusals) {
     EXPECT_EQ(tree(dir.path()), std::vector<std::string>{"R.PIC"});
 }
 
+TEST(WriteOutput, SystemErrorsNameTheOutput) {
+    TempDir dir;
+    const fs::path missing = dir / "missing" / "R.PIC";
+    auto failed = write_output(missing, bytes_of("new"), false);
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().kind, "NotFound");
+    EXPECT_TRUE(failed.error().message.starts_with(records::path_text(missing) + ": "))
+        << failed.error().message;
+    EXPECT_EQ(tree(dir.path()), std::vector<std::string>{});
+}
+
 TEST(WriteOutput, RefusesEveryTargetThatIsNotARegularFile) {
     TempDir dir;
     write_text(dir / "real", "abcd");

@@ -1,5 +1,7 @@
 #include "kerv_extract/records.hpp"
 
+#include "kerv_extract/platform.hpp"
+
 #include <optional>
 
 namespace kerv_extract::records {
@@ -87,13 +89,38 @@ std::string_view error_kind_name(kerv_formats::ErrorKind kind) {
     return "Other";
 }
 
-ExtractError io_error(const kerv_formats::FormatError& error) {
-    return ExtractError{ExtractError::Origin::Io, std::string(error_kind_name(error.kind)),
-                        error.message};
+namespace {
+
+// The kind shown for an error; a path step that is not a folder is no missing file.
+std::string kind_text(kerv_formats::ErrorKind kind, std::error_code code) {
+    if (code && code.default_error_condition() == std::errc::not_a_directory)
+        return "NotADirectory";
+    return std::string(error_kind_name(kind));
 }
 
-ExtractError io_error(std::error_code code) {
-    return io_error(kerv_formats::resource::make_os_error(code));
+std::string path_prefix(const std::filesystem::path& path) {
+    return path_text(path) + ": ";
+}
+
+} // namespace
+
+ExtractError io_error(const kerv_formats::FormatError& error) {
+    const std::error_code code =
+        error.os_code != 0 ? platform::os_error_code(error.os_code) : std::error_code();
+    return ExtractError{ExtractError::Origin::Io, kind_text(error.kind, code), error.message};
+}
+
+ExtractError io_error(const kerv_formats::FormatError& error, const std::filesystem::path& path) {
+    ExtractError result = io_error(error);
+    if (error.os_code != 0)
+        result.message = path_prefix(path) + result.message;
+    return result;
+}
+
+ExtractError io_error(std::error_code code, const std::filesystem::path& path) {
+    const kerv_formats::FormatError error = kerv_formats::resource::make_os_error(code);
+    return ExtractError{ExtractError::Origin::Io, kind_text(error.kind, code),
+                        path_prefix(path) + error.message};
 }
 
 namespace {

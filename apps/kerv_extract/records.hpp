@@ -70,7 +70,10 @@ struct ExtractError {
 
 ExtractError own_error(std::string message);
 ExtractError io_error(const kerv_formats::FormatError& error);
-ExtractError io_error(std::error_code code);
+// An error about `path`: an error of the operating system names the path in its message; a
+// reader's own error is kept as it is.
+ExtractError io_error(const kerv_formats::FormatError& error, const std::filesystem::path& path);
+ExtractError io_error(std::error_code code, const std::filesystem::path& path);
 std::string_view error_kind_name(kerv_formats::ErrorKind kind);
 // The text after "Error: " on a failure line.
 std::string render_error(const ExtractError& error);

@@ -1,5 +1,9 @@
 #include "kerv_extract/records.hpp"
 
+#include "kerv_extract/platform.hpp"
+
+#include <cerrno>
+
 #include <gtest/gtest.h>
 
 namespace kerv_extract::records {
@@ -81,6 +85,45 @@ TEST(ConsoleText, EscapesEveryControlCharacter) {
         EXPECT_EQ(console_text(c.text), c.console) << c.text;
         EXPECT_EQ(quoted_text(c.text), c.quoted) << c.text;
     }
+}
+
+// System errors keep their kind, whatever numbering the system uses, and name their path.
+TEST(IoError, SystemCodesMapToKinds) {
+    struct Case {
+        int code;
+        std::string_view kind;
+    };
+#ifdef _WIN32
+    const Case cases[] = {
+        {2, "NotFound"},           // ERROR_FILE_NOT_FOUND
+        {3, "NotFound"},           // ERROR_PATH_NOT_FOUND
+        {5, "PermissionDenied"},   // ERROR_ACCESS_DENIED
+        {80, "AlreadyExists"},     // ERROR_FILE_EXISTS
+        {183, "AlreadyExists"},    // ERROR_ALREADY_EXISTS
+        {87, "InvalidInput"},      // ERROR_INVALID_PARAMETER
+        {267, "NotADirectory"},    // ERROR_DIRECTORY
+        {8, "OutOfMemory"},        // ERROR_NOT_ENOUGH_MEMORY
+    };
+#else
+    const Case cases[] = {
+        {ENOENT, "NotFound"},     {EACCES, "PermissionDenied"}, {EEXIST, "AlreadyExists"},
+        {EINVAL, "InvalidInput"}, {ENOTDIR, "NotADirectory"},   {ENOMEM, "OutOfMemory"},
+        {EISDIR, "IsADirectory"},
+    };
+#endif
+    for (const Case& c : cases) {
+        const auto code = platform::os_error_code(c.code);
+        const ExtractError from_code = io_error(code, "dir/A.LIB");
+        EXPECT_EQ(from_code.kind, c.kind) << c.code;
+        EXPECT_EQ(from_code.message, records::path_text("dir/A.LIB") + ": " + code.message());
+        const auto reader = kerv_formats::resource::make_os_error(code);
+        EXPECT_EQ(io_error(reader, "dir/A.LIB").kind, c.kind) << c.code;
+        EXPECT_EQ(io_error(reader, "dir/A.LIB").message, from_code.message);
+    }
+    // A reader's own error is no system error: no path is added.
+    const auto own = kerv_formats::resource::make_format_error(kerv_formats::ErrorKind::InvalidData,
+                                                               "archive directory exceeds file");
+    EXPECT_EQ(io_error(own, "dir/A.LIB").message, "archive directory exceeds file");
 }
 
 TEST(ValidUtf8, ReplacesEveryInvalidSequence) {
