@@ -95,39 +95,88 @@ std::expected<std::vector<std::string>, ExtractError> relative_components(const 
 
 } // namespace
 
-std::expected<void, ExtractError> collect_archive_candidates(const fs::path& path,
-                                                             std::vector<fs::path>& candidates) {
+namespace {
+
+enum class Examined : std::uint8_t { Folder, Other };
+
+// Looks at one path of the walk without following a link: a folder is to be walked, a regular
+// file is noted when it may be an archive, anything else is passed over.
+std::expected<Examined, ExtractError> examine(const fs::path& path,
+                                              std::vector<fs::path>& candidates) {
     std::error_code code;
     const fs::file_status status = fs::symlink_status(path, code);
     if (code)
         return fail(code, path);
     if (platform::is_link(path, status))
-        return {};
-    if (fs::is_directory(status)) {
-        std::vector<fs::path> children;
-        fs::directory_iterator it(path, code);
-        if (code)
-            return fail(code, path);
-        for (; it != fs::directory_iterator(); it.increment(code)) {
-            children.push_back(it->path());
-        }
-        if (code)
-            return fail(code, path);
-        std::ranges::sort(children, {}, sort_key);
-        for (const fs::path& child : children) {
-            auto walked = collect_archive_candidates(child, candidates);
-            if (!walked)
-                return walked;
-        }
-        return {};
-    }
+        return Examined::Other;
+    if (fs::is_directory(status))
+        return Examined::Folder;
     if (!fs::is_regular_file(status))
-        return {};
+        return Examined::Other;
     auto head = read_head(path, kProbeBytes);
     if (!head)
         return std::unexpected(std::move(head).error());
     if (has_lib_signature(*head) || esa::is_esa_container(*head) || has_lib_extension(path))
         candidates.push_back(path);
+    return Examined::Other;
+}
+
+// The names in a folder, in byte order.
+std::expected<std::vector<fs::path>, ExtractError> sorted_names(const fs::path& folder) {
+    std::error_code code;
+    std::vector<fs::path> names;
+    fs::directory_iterator it(folder, code);
+    if (code)
+        return fail(code, folder);
+    for (; it != fs::directory_iterator(); it.increment(code))
+        names.push_back(it->path().filename());
+    if (code)
+        return fail(code, folder);
+    std::ranges::sort(names, {}, sort_key);
+    return names;
+}
+
+} // namespace
+
+std::expected<void, ExtractError> collect_archive_candidates(const fs::path& path,
+                                                             std::vector<fs::path>& candidates) {
+    auto examined = examine(path, candidates);
+    if (!examined)
+        return std::unexpected(std::move(examined).error());
+    if (*examined != Examined::Folder)
+        return {};
+    // Depth first without recursion: one level per open folder holds its remaining names, and
+    // one path grows and shrinks with the walk, so memory grows with the depth alone.
+    struct Level {
+        std::vector<fs::path> names;
+        std::size_t next = 0;
+    };
+    std::vector<Level> levels;
+    fs::path current = path;
+    auto names = sorted_names(current);
+    if (!names)
+        return std::unexpected(std::move(names).error());
+    levels.push_back(Level{std::move(*names)});
+    while (!levels.empty()) {
+        Level& level = levels.back();
+        if (level.next == level.names.size()) {
+            levels.pop_back();
+            current = current.parent_path();
+            continue;
+        }
+        current /= level.names[level.next++];
+        examined = examine(current, candidates);
+        if (!examined)
+            return std::unexpected(std::move(examined).error());
+        if (*examined != Examined::Folder) {
+            current = current.parent_path();
+            continue;
+        }
+        names = sorted_names(current);
+        if (!names)
+            return std::unexpected(std::move(names).error());
+        levels.push_back(Level{std::move(*names)});
+    }
     return {};
 }
 

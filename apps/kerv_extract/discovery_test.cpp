@@ -95,6 +95,35 @@ TEST(Discovery, FolderWalkIsByteOrderedAndSkipsLinks) {
               (dir / "elsewhere" / "F.LIB").string());
 }
 
+// A deep chain of folders: archives at every depth come in walk order, and the walk climbs back
+// out to the siblings of the top folder.
+TEST(Discovery, DeepFolderTreesKeepTheWalkOrder) {
+    TempDir dir;
+    const fs::path source = dir / "m";
+    fs::path folder = source / "d";
+    std::vector<std::string> expected;
+    std::string label = "d";
+    // Short names keep the deepest path within Windows' classic path length.
+    for (int depth = 0; depth < 60; ++depth) {
+        if (depth % 20 == 0) {
+            write_file(folder / "A.LIB", small_archive());
+            expected.push_back(label + "/A.LIB");
+        }
+        folder /= "d";
+        label += "/d";
+    }
+    write_file(folder / "Z.LIB", small_archive());
+    expected.push_back(label + "/Z.LIB");
+    write_file(source / "e.LIB", small_archive());
+    expected.push_back("e.LIB");
+
+    ExtractOptions options;
+    options.source = source;
+    Found found = discover(options);
+    ASSERT_TRUE(found.result) << found.result.error().message;
+    EXPECT_EQ(labels(*found.result), expected);
+}
+
 TEST(Discovery, ContainerArchivesAreFoundInPlaceAndListed) {
     TempDir dir;
     const auto container = ts::build_esa_container({
