@@ -1,4 +1,5 @@
 // Runs the built program on archives made by the fixture builders.
+#include "kerv_extract/records.hpp"
 #include "kerv_extract/test_files.hpp"
 #include "kerv_formats/lib.hpp"
 #include "kerv_test_support/archives.hpp"
@@ -198,6 +199,32 @@ TEST(Cli, NamesNeverReachTheTerminalUnescaped) {
             << result.err;
         EXPECT_NE(result.err.find("VH_1.LIB/\\u{1b}]0;X\\u{7}: "), std::string::npos) << result.err;
     }
+}
+
+// Arguments and paths outside ASCII (a character outside the Basic Multilingual Plane too)
+// reach the file system and the report unchanged.
+TEST(Cli, NonAsciiPathsAndArguments) {
+    TempDir dir;
+    const std::string media = "m\xC3\xA9" "dias-\xE2\x82\xAC-\xF0\x9F\x98\x80";
+    const std::string out = "sortie-\xC3\xBC";
+    const fs::path source = dir.path() / records::path_from_utf8(media);
+    write_file(source / "A.LIB",
+               ts::build_lib_archive({{"R.PIC", bytes_of("r"), ts::Packing::Stored}}));
+    const auto result = run_program({"--source", media, "--out", out}, dir.path());
+    EXPECT_EQ(result.status, 0) << result.err;
+    const fs::path out_path = dir.path() / records::path_from_utf8(out);
+    EXPECT_EQ(read_text(out_path / "A.LIB" / "R.PIC"), "r");
+    const std::string report = read_text(out_path / "extraction-report.json");
+    EXPECT_NE(report.find("{\"schema_version\":1,\"source\":" +
+                          records::json_string(records::path_text(source)) +
+                          ",\"output_root\":" + records::json_string(records::path_text(out_path)) +
+                          ","),
+              std::string::npos)
+        << report;
+    EXPECT_NE(result.out.find("Report: " +
+                              records::path_text(out_path / "extraction-report.json") + "\n"),
+              std::string::npos)
+        << result.out;
 }
 
 TEST(Cli, ParseFailuresPrintOneErrorLine) {
