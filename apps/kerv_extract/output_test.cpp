@@ -144,8 +144,9 @@ TEST(WriteOutput, RefusesEveryTargetThatIsNotARegularFile) {
             EXPECT_EQ(refused.error().message, kNotRegularFile) << name;
         }
     }
-    if (testing::can_make_links())
+    if (testing::can_make_links()) {
         EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir / "dangling")));
+    }
     EXPECT_FALSE(fs::exists(dir / "missing"));
     EXPECT_EQ(read_text(dir / "real"), "abcd");
 }

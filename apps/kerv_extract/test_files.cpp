@@ -8,6 +8,7 @@
 #include <random>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 #ifdef _WIN32
 #ifndef NOMINMAX
@@ -86,6 +87,18 @@ std::vector<std::string> tree(const fs::path& root) {
     return names;
 }
 
+namespace {
+
+// The files that capture one run's standard output and error.
+std::pair<fs::path, fs::path> next_capture() {
+    static TempDir folder;
+    static std::atomic<unsigned> counter{0};
+    const std::string index = std::to_string(counter++);
+    return {folder / ("out-" + index), folder / ("err-" + index)};
+}
+
+} // namespace
+
 #ifdef _WIN32
 
 bool permissions_bind() {
@@ -144,11 +157,7 @@ HANDLE inheritable_file(const fs::path& path) {
 } // namespace
 
 RunResult run_program(const std::vector<std::string>& args, const fs::path& cwd) {
-    static TempDir capture;
-    static std::atomic<unsigned> counter{0};
-    const unsigned index = counter++;
-    const fs::path out = capture / ("out-" + std::to_string(index));
-    const fs::path err = capture / ("err-" + std::to_string(index));
+    const auto [out, err] = next_capture();
     const fs::path program = program_path();
     std::wstring command = quote_argument(program.native());
     for (const std::string& arg : args) {
@@ -209,11 +218,7 @@ std::string shell_quote(std::string_view text) {
 } // namespace
 
 RunResult run_program(const std::vector<std::string>& args, const fs::path& cwd) {
-    static TempDir capture;
-    static std::atomic<unsigned> counter{0};
-    const unsigned index = counter++;
-    const fs::path out = capture / ("out-" + std::to_string(index));
-    const fs::path err = capture / ("err-" + std::to_string(index));
+    const auto [out, err] = next_capture();
     std::string command =
         "cd " + shell_quote(cwd.string()) + " && " + shell_quote(KERV_EXTRACT_PROGRAM);
     for (const std::string& arg : args)
