@@ -336,6 +336,9 @@ checkpoint_read_i32x3(BitReader& reader, const std::array<std::int32_t, 3>* base
 // Lengths, strings and the end check
 
 CheckpointResult<void> checkpoint_write_len(BitWriter& writer, std::uint64_t count) {
+    // A count no reader accepts would make a stream that cannot be restored.
+    if (count > kMaxCheckpointLen)
+        return std::unexpected(CheckpointError::bits(CodecError::ValueOutOfRange));
     writer.write_varint(count);
     return {};
 }
@@ -348,8 +351,12 @@ CheckpointResult<std::uint64_t> checkpoint_read_len(BitReader& reader) {
 }
 
 CheckpointResult<void> checkpoint_write_bytes(std::string_view text, BitWriter& writer) {
-    writer.write_varint(text.size());
-    writer.write_bytes({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()),
+                                              text.size());
+    if (!kerv_codec::is_valid_utf8(bytes))
+        return std::unexpected(CheckpointError::bits(CodecError::InvalidUtf8));
+    KERV_TRY_VOID(checkpoint_write_len(writer, text.size()));
+    writer.write_bytes(bytes);
     return {};
 }
 

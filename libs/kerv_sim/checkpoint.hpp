@@ -213,12 +213,13 @@ CheckpointResult<std::array<std::int32_t, 3>>
 checkpoint_read_i32x3(BitReader& reader, const std::array<std::int32_t, 3>* baseline = nullptr);
 
 // A count or byte length: a varint, refused (ValueOutOfRange) above kMaxCheckpointLen or above
-// the bits left in the reader, before anything is reserved for it.
+// the bits left in the reader, before anything is reserved for it. The writer refuses a count
+// above kMaxCheckpointLen too, writing nothing.
 CheckpointResult<void> checkpoint_write_len(BitWriter& writer, std::uint64_t count);
 CheckpointResult<std::uint64_t> checkpoint_read_len(BitReader& reader);
 
-// A text: its byte length as a varint, then the bytes. Never against a baseline; the reader
-// refuses bytes that are not UTF-8.
+// A text: its byte length as a varint, then the bytes. Never against a baseline; both sides
+// refuse bytes that are not UTF-8 (InvalidUtf8), the writer before writing anything.
 CheckpointResult<void> checkpoint_write_bytes(std::string_view text, BitWriter& writer);
 CheckpointResult<std::string> checkpoint_read_string(BitReader& reader);
 

@@ -341,7 +341,7 @@ TEST(CheckpointLength, CountRuleBoundsByCeilingAndBitsLeft) {
         const auto lead = static_cast<std::uint32_t>((8 - c.padding_bits % 8) % 8);
         BitWriter writer;
         ASSERT_TRUE(writer.write_bits(0, lead));
-        ASSERT_TRUE(checkpoint_write_len(writer, c.count));
+        writer.write_varint(c.count); // the writer refuses counts above the ceiling
         for (std::uint64_t left = c.padding_bits; left > 0;) {
             const std::uint32_t w = left >= 64 ? 64 : static_cast<std::uint32_t>(left);
             ASSERT_TRUE(writer.write_bits(0, w));
@@ -358,6 +358,26 @@ TEST(CheckpointLength, CountRuleBoundsByCeilingAndBitsLeft) {
             EXPECT_EQ(error_of(count), bits_error(CodecError::ValueOutOfRange)) << c.what;
         }
     }
+}
+
+TEST(CheckpointLength, WritersRefuseCountsTheReaderWouldRefuse) {
+    {
+        BitWriter writer;
+        ASSERT_TRUE(checkpoint_write_len(writer, kMaxCheckpointLen));
+        EXPECT_EQ(error_of(checkpoint_write_len(writer, kMaxCheckpointLen + 1)),
+                  bits_error(CodecError::ValueOutOfRange));
+    }
+    // The collections and texts stop at the count, before any element.
+    const std::vector<bool> flags(kMaxCheckpointLen + 1, false);
+    const std::string text(kMaxCheckpointLen + 1, 'a');
+    BitWriter sequence;
+    EXPECT_EQ(error_of(checkpoint_encode(flags, sequence)),
+              bits_error(CodecError::ValueOutOfRange));
+    EXPECT_EQ(sequence.bit_len(), 0u);
+    BitWriter string;
+    EXPECT_EQ(error_of(checkpoint_write_bytes(text, string)),
+              bits_error(CodecError::ValueOutOfRange));
+    EXPECT_EQ(string.bit_len(), 0u);
 }
 
 TEST(CheckpointLength, VarintStrictnessSurfacesAsBitErrors) {
@@ -405,8 +425,15 @@ TEST(CheckpointString, RoundTripsAndRefusesBadInput) {
     }
     for (const std::string& bad : {std::string("\xC0\x80"), std::string("\xED\xA0\x80"),
                                    std::string("ab\xF4\x90\x80\x80"), std::string("\xE2\x82")}) {
+        // The writer refuses what the reader would refuse, and writes nothing.
+        BitWriter refused;
+        EXPECT_EQ(error_of(checkpoint_write_bytes(bad, refused)),
+                  bits_error(CodecError::InvalidUtf8));
+        EXPECT_EQ(refused.bit_len(), 0u);
+
         BitWriter writer;
-        ASSERT_TRUE(checkpoint_write_bytes(bad, writer));
+        writer.write_varint(bad.size());
+        writer.write_bytes({reinterpret_cast<const std::uint8_t*>(bad.data()), bad.size()});
         const Bytes data = bytes_of(writer);
         BitReader reader(data);
         EXPECT_EQ(error_of(checkpoint_read_string(reader)), bits_error(CodecError::InvalidUtf8));

@@ -7,6 +7,7 @@
 // The reader accepts only what the writer produces: strictly ascending ids, no repeats.
 
 #include "kerv_sim/checkpoint.hpp"
+#include "kerv_sim/checkpoint/serialize.hpp"
 
 #include <cstdint>
 #include <set>
@@ -15,7 +16,14 @@ namespace kerv_sim::checkpoint::id_set {
 
 using IdSet = std::set<std::uint32_t>;
 
-// Always succeeds.
+// The set's field list, for records that hold one:
+//   KERV_TRY_VOID(id_set::serialize_id_set(s, state.crashed, baseline_of(base, &State::crashed)));
+// The writer refuses only a set of more than kMaxCheckpointLen ids.
+CheckpointResult<void> serialize_id_set(WriteStream& s, const IdSet& set,
+                                        const IdSet* baseline = nullptr);
+CheckpointResult<void> serialize_id_set(ReadStream& s, IdSet& set, const IdSet* baseline = nullptr);
+
+// Refuses only a set of more than kMaxCheckpointLen ids.
 CheckpointResult<void> checkpoint_write_id_set(const IdSet& set, BitWriter& writer,
                                                const IdSet* baseline = nullptr);
 

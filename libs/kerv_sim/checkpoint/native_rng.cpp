@@ -1,39 +1,39 @@
 #include "kerv_sim/checkpoint/native_rng.hpp"
 
-#include <cstddef>
-
 namespace kerv_sim::checkpoint::native_rng {
 
 namespace {
 
-const std::int32_t* member(const NativeRng* base, std::int32_t NativeRng::*field) {
-    return base == nullptr ? nullptr : &(base->*field);
-}
-
-const std::int32_t* table_entry(const NativeRng* base, std::size_t i) {
-    return base == nullptr ? nullptr : &base->table[i];
+template <Stream S>
+CheckpointResult<void> serialize_rng(S& s, Io<S, NativeRng> rng, const NativeRng* base) {
+    KERV_TRY_VOID(serialize_int(s, rng.state, baseline_of(base, &NativeRng::state)));
+    KERV_TRY_VOID(serialize_int(s, rng.output, baseline_of(base, &NativeRng::output)));
+    return serialize_array(s, rng.table, baseline_of(base, &NativeRng::table));
 }
 
 } // namespace
 
+CheckpointResult<void> serialize_native_rng(WriteStream& s, const NativeRng& rng,
+                                            const NativeRng* baseline) {
+    return serialize_rng(s, rng, baseline);
+}
+
+CheckpointResult<void> serialize_native_rng(ReadStream& s, NativeRng& rng,
+                                            const NativeRng* baseline) {
+    return serialize_rng(s, rng, baseline);
+}
+
 CodecResult<void> checkpoint_write_flight_substate(const NativeRng& rng, BitWriter& writer,
                                                    const NativeRng* baseline) {
-    KERV_TRY_VOID(checkpoint_write_i32_raw(rng.state, writer, member(baseline, &NativeRng::state)));
-    KERV_TRY_VOID(
-        checkpoint_write_i32_raw(rng.output, writer, member(baseline, &NativeRng::output)));
-    for (std::size_t i = 0; i < rng.table.size(); ++i)
-        KERV_TRY_VOID(checkpoint_write_i32_raw(rng.table[i], writer, table_entry(baseline, i)));
-    return {};
+    WriteStream s(writer);
+    return to_raw(serialize_native_rng(s, rng, baseline));
 }
 
 CodecResult<NativeRng> checkpoint_read_flight_substate(BitReader& reader,
                                                        const NativeRng* baseline) {
+    ReadStream s(reader);
     NativeRng rng;
-    KERV_TRY(rng.state, checkpoint_read_i32_raw(reader, member(baseline, &NativeRng::state)));
-    KERV_TRY(rng.output, checkpoint_read_i32_raw(reader, member(baseline, &NativeRng::output)));
-    for (std::size_t i = 0; i < rng.table.size(); ++i) {
-        KERV_TRY(rng.table[i], checkpoint_read_i32_raw(reader, table_entry(baseline, i)));
-    }
+    KERV_TRY_VOID(to_raw(serialize_native_rng(s, rng, baseline)));
     return rng;
 }
 

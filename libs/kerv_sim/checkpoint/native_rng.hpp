@@ -10,10 +10,19 @@
 
 #include "kerv_formats/flight_model.hpp"
 #include "kerv_sim/checkpoint.hpp"
+#include "kerv_sim/checkpoint/serialize.hpp"
 
 namespace kerv_sim::checkpoint::native_rng {
 
 using kerv_formats::flight_model::NativeRng;
+
+// The generator's field list, for records that hold one:
+//   KERV_TRY_VOID(native_rng::serialize_native_rng(s, state.rng, baseline_of(base, &State::rng)));
+// Failures are always Bits errors.
+CheckpointResult<void> serialize_native_rng(WriteStream& s, const NativeRng& rng,
+                                            const NativeRng* baseline = nullptr);
+CheckpointResult<void> serialize_native_rng(ReadStream& s, NativeRng& rng,
+                                            const NativeRng* baseline = nullptr);
 
 // Always succeeds.
 CodecResult<void> checkpoint_write_flight_substate(const NativeRng& rng, BitWriter& writer,

@@ -4,6 +4,7 @@
 // display text of the AI rule error.
 
 #include "kerv_sim/checkpoint.hpp"
+#include "kerv_sim/checkpoint/serialize.hpp"
 
 #include <cstdint>
 #include <string>
@@ -16,14 +17,24 @@ namespace kerv_sim::checkpoint::tuples {
 // A time and a count (a flare's last smoke puff): float delta, then delta u16.
 using F64U16Pair = std::pair<double, std::uint16_t>;
 
+CheckpointResult<void> serialize_f64_u16_pair(WriteStream& s, const F64U16Pair& pair,
+                                              const F64U16Pair* baseline = nullptr);
+CheckpointResult<void> serialize_f64_u16_pair(ReadStream& s, F64U16Pair& pair,
+                                              const F64U16Pair* baseline = nullptr);
+
 CheckpointResult<void> checkpoint_write_f64_u16_pair(const F64U16Pair& pair, BitWriter& writer,
                                                      const F64U16Pair* baseline = nullptr);
 CheckpointResult<F64U16Pair> checkpoint_read_f64_u16_pair(BitReader& reader,
                                                           const F64U16Pair* baseline = nullptr);
 
-// A tick and two values: delta u64, float delta, float delta. Its writer is the generic tuple
-// form (checkpoint_encode of the tuple), which gives the same bits.
+// A tick and two values: delta u64, float delta, float delta (the generic tuple form gives the
+// same bits).
 using Sample = std::tuple<std::uint64_t, double, double>;
+
+CheckpointResult<void> serialize_sample(WriteStream& s, const Sample& sample,
+                                        const Sample* baseline = nullptr);
+CheckpointResult<void> serialize_sample(ReadStream& s, Sample& sample,
+                                        const Sample* baseline = nullptr);
 
 CheckpointResult<Sample> checkpoint_read_sample(BitReader& reader,
                                                 const Sample* baseline = nullptr);
@@ -39,6 +50,11 @@ struct TwoFloatRecord {
     bool operator==(const TwoFloatRecord&) const = default;
 };
 
+CheckpointResult<void> serialize(WriteStream& s, const TwoFloatRecord& record,
+                                 const TwoFloatRecord* baseline);
+CheckpointResult<void> serialize(ReadStream& s, TwoFloatRecord& record,
+                                 const TwoFloatRecord* baseline);
+
 CheckpointResult<void> checkpoint_write_two_float_record(const TwoFloatRecord& record,
                                                          BitWriter& writer,
                                                          const TwoFloatRecord* baseline = nullptr);
@@ -53,18 +69,6 @@ struct F64U16PairCodec {
     }
     CheckpointResult<F64U16Pair> decode(BitReader& reader, const F64U16Pair* baseline) const {
         return checkpoint_read_f64_u16_pair(reader, baseline);
-    }
-};
-
-struct TwoFloatRecordCodec {
-    using value_type = TwoFloatRecord;
-    CheckpointResult<void> encode(const TwoFloatRecord& value, BitWriter& writer,
-                                  const TwoFloatRecord* baseline) const {
-        return checkpoint_write_two_float_record(value, writer, baseline);
-    }
-    CheckpointResult<TwoFloatRecord> decode(BitReader& reader,
-                                            const TwoFloatRecord* baseline) const {
-        return checkpoint_read_two_float_record(reader, baseline);
     }
 };
 
@@ -87,5 +91,4 @@ std::string ai_rule_error_message(const AiRuleError& error);
 
 namespace kerv_sim::checkpoint {
 template <> struct FieldCodec<tuples::F64U16Pair> : tuples::F64U16PairCodec {};
-template <> struct FieldCodec<tuples::TwoFloatRecord> : tuples::TwoFloatRecordCodec {};
 } // namespace kerv_sim::checkpoint

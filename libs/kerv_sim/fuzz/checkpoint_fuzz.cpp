@@ -4,12 +4,16 @@
 //
 // Input layout: byte 0 picks the field form; bit 0 of byte 1 asks for a baseline, which is
 // decoded first (against none) from the stream; the rest of byte 1 is ignored; the rest of the
-// input is the stream.
+// input is the stream. Two forms go on after the decode: the airport state form runs the tower's
+// per-tick landing rule and a posted reply on the decoded state, driven by the bits that follow
+// it, and checks that the state stays codable; the record form checks the one-field-list helpers.
 
 #include "kerv_codec/fuzz/stream_check.hpp"
 #include "kerv_sim/checkpoint.hpp"
 #include "kerv_sim/checkpoint/id_set.hpp"
+#include "kerv_sim/checkpoint/messages.hpp"
 #include "kerv_sim/checkpoint/native_rng.hpp"
+#include "kerv_sim/checkpoint/serialize.hpp"
 #include "kerv_sim/checkpoint/tuples.hpp"
 #include "kerv_sim/native/runways.hpp"
 
@@ -20,11 +24,13 @@
 #include <cstdlib>
 #include <deque>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <tuple>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace {
@@ -170,11 +176,247 @@ struct AirportStateCodec {
     }
 };
 
+// The vector readers of the field codec, each against its own writer.
+struct Vec2Codec {
+    using value_type = Vec2;
+    CheckpointResult<void> encode(const Vec2& v, BitWriter& w, const Vec2* b) const {
+        return checkpoint_write_vec2(v, w, b);
+    }
+    CheckpointResult<Vec2> decode(BitReader& r, const Vec2* b) const {
+        return checkpoint_read_vec2(r, b);
+    }
+};
+
+struct Vec3Codec {
+    using value_type = Vec3;
+    CheckpointResult<void> encode(const Vec3& v, BitWriter& w, const Vec3* b) const {
+        return checkpoint_write_vec3(v, w, b);
+    }
+    CheckpointResult<Vec3> decode(BitReader& r, const Vec3* b) const {
+        return checkpoint_read_vec3(r, b);
+    }
+};
+
+struct RawVec3Codec {
+    using value_type = Vec3;
+    CheckpointResult<void> encode(const Vec3& v, BitWriter& w, const Vec3* b) const {
+        return from_raw(checkpoint_write_vec3_raw(v, w, b));
+    }
+    CheckpointResult<Vec3> decode(BitReader& r, const Vec3* b) const {
+        return from_raw(checkpoint_read_f64x3(r, b));
+    }
+};
+
+struct I32x3Codec {
+    using value_type = std::array<std::int32_t, 3>;
+    CheckpointResult<void> encode(const value_type& v, BitWriter& w, const value_type* b) const {
+        return checkpoint_write_array(v, w, b);
+    }
+    CheckpointResult<value_type> decode(BitReader& r, const value_type* b) const {
+        return checkpoint_read_i32x3(r, b);
+    }
+};
+
+// The raw-form fixed arrays of the flight-state records.
+template <class T, std::size_t N> struct FixedArrayCodec {
+    using value_type = std::array<T, N>;
+    CheckpointResult<void> encode(const value_type& v, BitWriter& w, const value_type* b) const {
+        return from_raw(encode_fixed_array(v, w, b));
+    }
+    CheckpointResult<value_type> decode(BitReader& r, const value_type* b) const {
+        return from_raw(decode_fixed_array<T, N>(r, b));
+    }
+};
+
+struct MessageListCodec {
+    using value_type = messages::MessageList;
+    CheckpointResult<void> encode(const value_type& v, BitWriter& w, const value_type* b) const {
+        return from_raw(messages::checkpoint_write_message_list(v, w, b));
+    }
+    CheckpointResult<value_type> decode(BitReader& r, const value_type* b) const {
+        auto list = from_raw(messages::checkpoint_read_message_list(r, b));
+        if (list.has_value())
+            FUZZ_CHECK(list->size() <= messages::kMaxMessages);
+        return list;
+    }
+};
+
+// A record that uses the field helpers only the one-field-list form has.
+enum class Side8 : std::uint8_t { A, B, C };
+
+struct Form {
+    std::uint16_t narrow = 0; // 11 bits
+    std::uint32_t count = 0;  // varint
+    std::string label;        // short string
+    std::variant<std::uint8_t, double, Vec2> choice;
+    std::unique_ptr<Form> nested; // a box, at most one level deep
+    std::optional<std::unique_ptr<std::int64_t>> boxed;
+    Side8 side = Side8::A;
+
+    Form() = default;
+    Form(const Form& other)
+        : narrow(other.narrow), count(other.count), label(other.label), choice(other.choice),
+          nested(other.nested == nullptr ? nullptr : std::make_unique<Form>(*other.nested)),
+          side(other.side) {
+        if (other.boxed.has_value())
+            boxed.emplace(*other.boxed == nullptr ? nullptr
+                                                  : std::make_unique<std::int64_t>(**other.boxed));
+    }
+    Form& operator=(Form other) {
+        narrow = other.narrow;
+        count = other.count;
+        label = std::move(other.label);
+        choice = std::move(other.choice);
+        nested = std::move(other.nested);
+        boxed = std::move(other.boxed);
+        side = other.side;
+        return *this;
+    }
+};
+
+template <Stream S>
+CheckpointResult<void> serialize_form(S& s, Io<S, Form> form, const Form* base, bool inner) {
+    KERV_TRY_VOID(serialize_bits(s, form.narrow, 11));
+    KERV_TRY_VOID(serialize_varint(s, form.count));
+    KERV_TRY_VOID(serialize_short_string(s, form.label));
+    KERV_TRY_VOID(serialize_variant_tag(s, form.choice, "a choice has no variant "));
+    KERV_TRY_VOID(std::visit(
+        [&](auto& value) -> CheckpointResult<void> {
+            using T = std::remove_cvref_t<decltype(value)>;
+            if constexpr (std::is_same_v<T, double>)
+                return serialize_f64(s, value);
+            else if constexpr (std::is_same_v<T, Vec2>)
+                return serialize_array(s, value);
+            else
+                return serialize_int(s, value);
+        },
+        form.choice));
+    KERV_TRY_VOID(serialize_enum_delta(s, form.side, 3, baseline_of(base, &Form::side)));
+    if (!inner) {
+        bool has_nested = form.nested != nullptr;
+        KERV_TRY_VOID(serialize_bool(s, has_nested));
+        if (has_nested) {
+            KERV_TRY_VOID(serialize_box(s, form.nested, nullptr,
+                                        [](auto& ns, auto& nested, const Form* nested_base) {
+                                            return serialize_form(ns, nested, nested_base, true);
+                                        }));
+        }
+    }
+    return serialize_optional(s, form.boxed, nullptr,
+                              [](auto& bs, auto& box, const std::unique_ptr<std::int64_t>* b) {
+                                  return serialize_box(bs, box, b);
+                              });
+}
+
+struct FormCodec {
+    using value_type = Form;
+    CheckpointResult<void> encode(const Form& v, BitWriter& w, const Form* b) const {
+        WriteStream s(w);
+        return serialize_form(s, v, b, false);
+    }
+    CheckpointResult<Form> decode(BitReader& r, const Form* b) const {
+        ReadStream s(r);
+        Form form;
+        KERV_TRY_VOID(serialize_form(s, form, b, false));
+        if (form.nested != nullptr)
+            FUZZ_CHECK(form.nested->nested == nullptr);
+        return form;
+    }
+};
+
+// The airfields the airport state form runs against: three objects, two runways (one short),
+// one airport, one alias.
+kerv_sim::native::runways::RunwaySet fuzz_runway_set() {
+    using namespace kerv_sim::native::runways;
+    RunwaySet set;
+    for (const std::uint32_t id : {10u, 20u, 30u}) {
+        AirfieldObject object;
+        object.id = id;
+        object.points = 100;
+        object.box.half = {10, 5, 10};
+        set.objects.push_back(object);
+    }
+    for (const auto& [id, x, length] : {std::tuple{10u, 0.0, 6000.0}, {20u, 1000.0, 1999.0}}) {
+        Runway runway;
+        runway.object = id;
+        runway.airport = 1;
+        runway.surface.center = {x, 100, 0};
+        runway.surface.half = {75, 1, length / 2};
+        runway.approach_center = {x, 100, 0};
+        runway.elevation_ft = 100;
+        runway.length_ft = length;
+        set.runways.push_back(runway);
+    }
+    set.airports = {Airport{1, {10, 20}}};
+    set.aliases = {{30, 10}};
+    return set;
+}
+
+// Decodes an airport state, then runs the tower on it: a reply decoded from the next bits is
+// posted, and the landing rule runs for up to 255 ticks of a sample chosen by the bits after
+// that. Whatever happens, the state must still encode, and decode to itself.
+void check_airport(BitReader& r, std::span<const std::uint8_t> data) {
+    using namespace kerv_sim::native::runways;
+    const std::uint64_t state_start = r.bit_pos();
+    auto decoded = decode_airport_state(r);
+    if (!decoded.has_value())
+        return;
+    AirportState state = std::move(*decoded);
+    {
+        BitWriter same;
+        FUZZ_CHECK(encode_airport_state(state, same).has_value());
+        FUZZ_CHECK(consumed_equals(data, state_start, r.bit_pos(), same));
+    }
+    static const RunwaySet set = fuzz_runway_set();
+
+    const std::uint64_t reply_start = r.bit_pos();
+    if (auto reply = decode_tower_reply(r); reply.has_value()) {
+        BitWriter same;
+        FUZZ_CHECK(encode_tower_reply(*reply, same).has_value());
+        FUZZ_CHECK(consumed_equals(data, reply_start, r.bit_pos(), same));
+        const auto events = post_tower_reply(state, *reply);
+        FUZZ_CHECK(events.size() == 1);
+        const auto* posted = std::get_if<TowerEvent::Reply>(&events[0].value);
+        FUZZ_CHECK(posted != nullptr && state.reply == posted->reply);
+        if (const auto* outer = std::get_if<ReplyRepeated>(&state.reply->value))
+            FUZZ_CHECK(!std::holds_alternative<ReplyRepeated>(outer->inner->value));
+    }
+
+    static constexpr std::array<Vec3, 4> kPositions{
+        {{0, 100, 0}, {75, 100, 3000}, {1000, 100, 0}, {500, 100, 0}}};
+    static constexpr std::array<double, 4> kSpeeds{0.0, 50.0, 50.63433333333334, 400.0};
+    const auto controls = r.read_bits(14);
+    if (controls.has_value()) {
+        LandingSample sample;
+        sample.position = kPositions[*controls & 3];
+        sample.ground_speed_fps = kSpeeds[(*controls >> 2) & 3];
+        sample.on_runway_ground = ((*controls >> 4) & 1) != 0;
+        sample.alive = ((*controls >> 5) & 1) != 0;
+        const std::uint64_t ticks = *controls >> 6;
+        for (std::uint64_t i = 0; i < ticks; ++i) {
+            const auto events = airport_state_update(state, set, sample);
+            FUZZ_CHECK(events.size() <= 1);
+            FUZZ_CHECK(state.landing_ticks < kLandingTicks);
+            if (!events.empty() &&
+                std::holds_alternative<TowerEvent::LandingComplete>(events[0].value))
+                FUZZ_CHECK(!state.clearance.has_value() && state.reply.has_value() &&
+                           std::holds_alternative<ReplyLanded>(state.reply->value));
+        }
+    }
+
+    BitWriter writer;
+    FUZZ_CHECK(encode_airport_state(state, writer).has_value());
+    BitReader again(writer.bytes());
+    const auto back = decode_airport_state(again);
+    FUZZ_CHECK(back.has_value() && *back == state);
+    FUZZ_CHECK(checkpoint_expect_end(again).has_value());
+}
+
 using PairKey = std::pair<std::uint32_t, std::uint32_t>;
 using Record = std::tuple<std::uint32_t, std::optional<double>, std::vector<std::uint8_t>>;
 
 void run(std::uint8_t selector, BitReader& r, std::span<const std::uint8_t> data, bool base) {
-    switch (selector % 37) {
+    switch (selector % 50) {
     case 0:
         return check(FieldCodec<bool>{}, r, data, base);
     case 1:
@@ -251,11 +493,38 @@ void run(std::uint8_t selector, BitReader& r, std::span<const std::uint8_t> data
     case 33:
         return check(SampleCodec{}, r, data, base);
     case 34:
-        return check(tuples::TwoFloatRecordCodec{}, r, data, base);
+        return check(FieldCodec<tuples::TwoFloatRecord>{}, r, data, base);
     case 35:
         return check(TowerReplyCodec{}, r, data, base);
     case 36:
         return check(AirportStateCodec{}, r, data, base);
+    case 37:
+        return check(Vec2Codec{}, r, data, base);
+    case 38:
+        return check(Vec3Codec{}, r, data, base);
+    case 39:
+        return check(RawVec3Codec{}, r, data, base);
+    case 40:
+        return check(I32x3Codec{}, r, data, base);
+    case 41:
+        return check(MessageListCodec{}, r, data, base);
+    case 42:
+        return check(FixedArrayCodec<std::int32_t, 32>{}, r, data, base);
+    case 43:
+        return check(FixedArrayCodec<std::uint8_t, 45>{}, r, data, base);
+    case 44:
+        return check(FixedArrayCodec<double, 9>{}, r, data, base);
+    case 45:
+        return check(FormCodec{}, r, data, base);
+    case 46:
+        return check_airport(r, data);
+    case 47:
+        return check(FieldCodec<std::vector<kerv_sim::native::runways::AirportState>>{}, r, data,
+                     base);
+    case 48:
+        return check(FieldCodec<std::optional<tuples::TwoFloatRecord>>{}, r, data, base);
+    case 49:
+        return check(FieldCodec<std::array<std::array<std::uint8_t, 3>, 31>>{}, r, data, base);
     default:
         return;
     }

@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string_view>
+#include <type_traits>
 #include <utility>
+#include <variant>
 
 namespace kerv_sim::native::runways {
 
@@ -498,8 +500,17 @@ std::vector<TowerEvent> airport_state_update(AirportState& state, const RunwaySe
 }
 
 std::vector<TowerEvent> post_tower_reply(AirportState& state, const TowerReply& reply) {
-    state.reply = reply;
-    return {TowerEvent{TowerEvent::Reply{reply}}};
+    // A repeat of a repeat says no more than one repeat: keep one wrapper, so that replies
+    // posted again and again never outgrow what a checkpoint can carry.
+    const TowerReply* kept = &reply;
+    while (const auto* outer = std::get_if<ReplyRepeated>(&kept->value)) {
+        if (outer->inner == nullptr || !std::holds_alternative<ReplyRepeated>(outer->inner->value))
+            break;
+        kept = outer->inner.get();
+    }
+    TowerReply posted = *kept;
+    state.reply = posted;
+    return {TowerEvent{TowerEvent::Reply{std::move(posted)}}};
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -507,162 +518,146 @@ std::vector<TowerEvent> post_tower_reply(AirportState& state, const TowerReply& 
 
 namespace {
 
-using checkpoint::BitReader;
-using checkpoint::BitWriter;
+using checkpoint::baseline_of;
 using checkpoint::CheckpointError;
 using checkpoint::CheckpointResult;
+using checkpoint::Io;
+using checkpoint::ReadStream;
+using checkpoint::Stream;
+using checkpoint::WriteStream;
 
 constexpr checkpoint::EnumTag kApproachEndTag{"ApproachEnd", 2};
 constexpr checkpoint::EnumTag kDeclineReasonTag{"DeclineReason", 6};
-constexpr std::uint64_t kReplyVariants = 6;
-constexpr std::uint8_t kRepeatedTag = 4;
-// Repeat wrappers a reader accepts around one reply.
+// Repeat wrappers around one reply that a reader accepts, and so a writer writes.
 constexpr unsigned kMaxReplyRepeats = 4;
 
-CheckpointResult<void> write_optional_id(const std::optional<std::uint32_t>& id,
-                                         BitWriter& writer) {
-    return checkpoint::checkpoint_write_option(id, writer);
+// The fields of one alternative; ids against zero, a repeat's inner reply one level deeper.
+template <Stream S, class V>
+CheckpointResult<void> serialize_reply_fields(S& s, V& reply, unsigned depth) {
+    using T = std::remove_const_t<V>;
+    if constexpr (std::is_same_v<T, ReplySelected>) {
+        return checkpoint::serialize_int(s, reply.airport);
+    } else if constexpr (std::is_same_v<T, ReplyCleared>) {
+        KERV_TRY_VOID(checkpoint::serialize_int(s, reply.airport));
+        KERV_TRY_VOID(checkpoint::serialize_int(s, reply.runway));
+        return checkpoint::serialize_enum(s, reply.end, kApproachEndTag);
+    } else if constexpr (std::is_same_v<T, ReplyLanded>) {
+        KERV_TRY_VOID(checkpoint::serialize_int(s, reply.airport));
+        return checkpoint::serialize_int(s, reply.runway);
+    } else if constexpr (std::is_same_v<T, ReplyDeclined>) {
+        KERV_TRY_VOID(checkpoint::serialize_optional(s, reply.airport));
+        return checkpoint::serialize_enum(s, reply.reason, kDeclineReasonTag);
+    } else if constexpr (std::is_same_v<T, ReplyRepeated>) {
+        if (depth >= kMaxReplyRepeats) {
+            if constexpr (S::IsWriting)
+                return std::unexpected(
+                    CheckpointError::bits(kerv_codec::bits::CodecError::ValueOutOfRange));
+            else
+                return std::unexpected(
+                    CheckpointError::message("an airport reply repeats too deep"));
+        }
+        if constexpr (S::IsWriting) {
+            if (reply.inner == nullptr)
+                throw std::logic_error("a repeated tower reply holds no reply");
+        }
+        return checkpoint::serialize_box(
+            s, reply.inner, nullptr, [depth](auto& inner_stream, auto& inner, const TowerReply*) {
+                return serialize_tower_reply(inner_stream, inner, depth + 1);
+            });
+    } else {
+        static_assert(std::is_same_v<T, ReplyCancelled>);
+        return checkpoint::serialize_optional(s, reply.airport);
+    }
 }
 
-CheckpointResult<std::optional<std::uint32_t>> read_optional_id(BitReader& reader) {
-    return checkpoint::checkpoint_read_option<std::uint32_t>(reader);
+template <Stream S>
+CheckpointResult<void> serialize_reply(S& s, Io<S, TowerReply> reply, unsigned depth) {
+    KERV_TRY_VOID(
+        checkpoint::serialize_variant_tag(s, reply.value, "an airport reply has no variant "));
+    return std::visit([&](auto& fields) { return serialize_reply_fields(s, fields, depth); },
+                      reply.value);
 }
 
-CheckpointResult<ApproachEnd> read_approach_end(BitReader& reader) {
-    KERV_TRY(const std::uint8_t end, checkpoint::checkpoint_read_enum_tag(reader, kApproachEndTag));
-    return static_cast<ApproachEnd>(end);
+template <Stream S>
+CheckpointResult<void> serialize_clearance_fields(S& s, Io<S, Clearance> clearance,
+                                                  const Clearance* base) {
+    KERV_TRY_VOID(
+        checkpoint::serialize_int(s, clearance.airport, baseline_of(base, &Clearance::airport)));
+    KERV_TRY_VOID(
+        checkpoint::serialize_int(s, clearance.runway, baseline_of(base, &Clearance::runway)));
+    return checkpoint::serialize_enum(s, clearance.end, kApproachEndTag);
+}
+
+// The tower's last reply takes no baseline.
+template <Stream S>
+CheckpointResult<void> serialize_state_fields(S& s, Io<S, AirportState> state,
+                                              const AirportState* base) {
+    KERV_TRY_VOID(
+        checkpoint::serialize_map(s, state.points, baseline_of(base, &AirportState::points)));
+    KERV_TRY_VOID(checkpoint::id_set::serialize_id_set(
+        s, state.destroyed, baseline_of(base, &AirportState::destroyed)));
+    KERV_TRY_VOID(checkpoint::serialize_optional(s, state.selected,
+                                                 baseline_of(base, &AirportState::selected)));
+    KERV_TRY_VOID(checkpoint::serialize_optional(s, state.clearance,
+                                                 baseline_of(base, &AirportState::clearance)));
+    KERV_TRY_VOID(checkpoint::serialize_optional(
+        s, state.reply, nullptr, [](auto& reply_stream, auto& reply, const TowerReply*) {
+            return serialize_tower_reply(reply_stream, reply, 0);
+        }));
+    return checkpoint::serialize_int(s, state.landing_ticks,
+                                     baseline_of(base, &AirportState::landing_ticks));
 }
 
 } // namespace
 
-CheckpointResult<void> encode_tower_reply(const TowerReply& reply, BitWriter& writer) {
-    const TowerReply* current = &reply;
-    while (const auto* repeated = std::get_if<ReplyRepeated>(&current->value)) {
-        if (repeated->inner == nullptr)
-            throw std::logic_error("a repeated tower reply holds no reply");
-        writer.write_varint(kRepeatedTag);
-        current = repeated->inner.get();
-    }
-    writer.write_varint(current->value.index());
-    if (const auto* r = std::get_if<ReplySelected>(&current->value)) {
-        KERV_TRY_VOID(checkpoint::checkpoint_write_u32(r->airport, writer));
-    } else if (const auto* r = std::get_if<ReplyCleared>(&current->value)) {
-        KERV_TRY_VOID(checkpoint::checkpoint_write_u32(r->airport, writer));
-        KERV_TRY_VOID(checkpoint::checkpoint_write_u32(r->runway, writer));
-        writer.write_varint(static_cast<std::uint8_t>(r->end));
-    } else if (const auto* r = std::get_if<ReplyLanded>(&current->value)) {
-        KERV_TRY_VOID(checkpoint::checkpoint_write_u32(r->airport, writer));
-        KERV_TRY_VOID(checkpoint::checkpoint_write_u32(r->runway, writer));
-    } else if (const auto* r = std::get_if<ReplyDeclined>(&current->value)) {
-        KERV_TRY_VOID(write_optional_id(r->airport, writer));
-        writer.write_varint(static_cast<std::uint8_t>(r->reason));
-    } else if (const auto* r = std::get_if<ReplyCancelled>(&current->value)) {
-        KERV_TRY_VOID(write_optional_id(r->airport, writer));
-    }
-    return {};
+CheckpointResult<void> serialize_tower_reply(WriteStream& s, const TowerReply& reply,
+                                             unsigned depth) {
+    return serialize_reply(s, reply, depth);
 }
 
-CheckpointResult<TowerReply> decode_tower_reply(BitReader& reader, unsigned depth) {
-    KERV_TRY(const std::uint64_t index,
-             checkpoint::checkpoint_read_tag_below(reader, kReplyVariants,
-                                                   "an airport reply has no variant "));
-    switch (index) {
-    case 0: {
-        KERV_TRY(const std::uint32_t airport, checkpoint::checkpoint_read_u32(reader));
-        return TowerReply{ReplySelected{airport}};
-    }
-    case 1: {
-        KERV_TRY(const std::uint32_t airport, checkpoint::checkpoint_read_u32(reader));
-        KERV_TRY(const std::uint32_t runway, checkpoint::checkpoint_read_u32(reader));
-        KERV_TRY(const ApproachEnd end, read_approach_end(reader));
-        return TowerReply{ReplyCleared{airport, runway, end}};
-    }
-    case 2: {
-        KERV_TRY(const std::uint32_t airport, checkpoint::checkpoint_read_u32(reader));
-        KERV_TRY(const std::uint32_t runway, checkpoint::checkpoint_read_u32(reader));
-        return TowerReply{ReplyLanded{airport, runway}};
-    }
-    case 3: {
-        KERV_TRY(const auto airport, read_optional_id(reader));
-        KERV_TRY(const std::uint8_t reason,
-                 checkpoint::checkpoint_read_enum_tag(reader, kDeclineReasonTag));
-        return TowerReply{ReplyDeclined{airport, static_cast<DeclineReason>(reason)}};
-    }
-    case 4: {
-        if (depth >= kMaxReplyRepeats)
-            return std::unexpected(CheckpointError::message("an airport reply repeats too deep"));
-        KERV_TRY(TowerReply inner, decode_tower_reply(reader, depth + 1));
-        return TowerReply{ReplyRepeated{std::move(inner)}};
-    }
-    default: {
-        KERV_TRY(const auto airport, read_optional_id(reader));
-        return TowerReply{ReplyCancelled{airport}};
-    }
-    }
+CheckpointResult<void> serialize_tower_reply(ReadStream& s, TowerReply& reply, unsigned depth) {
+    return serialize_reply(s, reply, depth);
 }
 
-CheckpointResult<void> encode_airport_state(const AirportState& state, BitWriter& writer,
+CheckpointResult<void> serialize(WriteStream& s, const Clearance& clearance,
+                                 const Clearance* baseline) {
+    return serialize_clearance_fields(s, clearance, baseline);
+}
+
+CheckpointResult<void> serialize(ReadStream& s, Clearance& clearance, const Clearance* baseline) {
+    return serialize_clearance_fields(s, clearance, baseline);
+}
+
+CheckpointResult<void> serialize(WriteStream& s, const AirportState& state,
+                                 const AirportState* baseline) {
+    return serialize_state_fields(s, state, baseline);
+}
+
+CheckpointResult<void> serialize(ReadStream& s, AirportState& state, const AirportState* baseline) {
+    return serialize_state_fields(s, state, baseline);
+}
+
+CheckpointResult<void> encode_tower_reply(const TowerReply& reply, checkpoint::BitWriter& writer) {
+    WriteStream s(writer);
+    return serialize_tower_reply(s, reply, 0);
+}
+
+CheckpointResult<TowerReply> decode_tower_reply(checkpoint::BitReader& reader, unsigned depth) {
+    ReadStream s(reader);
+    TowerReply reply;
+    KERV_TRY_VOID(serialize_tower_reply(s, reply, depth));
+    return reply;
+}
+
+CheckpointResult<void> encode_airport_state(const AirportState& state,
+                                            checkpoint::BitWriter& writer,
                                             const AirportState* baseline) {
-    using checkpoint::baseline_of;
-    KERV_TRY_VOID(checkpoint::checkpoint_write_ordered_map(
-        state.points, writer, baseline_of(baseline, &AirportState::points)));
-    KERV_TRY_VOID(checkpoint::id_set::checkpoint_write_id_set(
-        state.destroyed, writer, baseline_of(baseline, &AirportState::destroyed)));
-    KERV_TRY_VOID(checkpoint::checkpoint_write_option(
-        state.selected, writer, baseline_of(baseline, &AirportState::selected)));
-
-    writer.push_bool(state.clearance.has_value());
-    if (state.clearance.has_value()) {
-        const Clearance* base =
-            checkpoint::baseline_inner(baseline_of(baseline, &AirportState::clearance));
-        KERV_TRY_VOID(checkpoint::checkpoint_write_u32(state.clearance->airport, writer,
-                                                       baseline_of(base, &Clearance::airport)));
-        KERV_TRY_VOID(checkpoint::checkpoint_write_u32(state.clearance->runway, writer,
-                                                       baseline_of(base, &Clearance::runway)));
-        writer.write_varint(static_cast<std::uint8_t>(state.clearance->end));
-    }
-
-    writer.push_bool(state.reply.has_value());
-    if (state.reply.has_value())
-        KERV_TRY_VOID(encode_tower_reply(*state.reply, writer));
-
-    return checkpoint::checkpoint_write_u16(state.landing_ticks, writer,
-                                            baseline_of(baseline, &AirportState::landing_ticks));
+    return checkpoint::checkpoint_encode(state, writer, baseline);
 }
 
-CheckpointResult<AirportState> decode_airport_state(BitReader& reader,
+CheckpointResult<AirportState> decode_airport_state(checkpoint::BitReader& reader,
                                                     const AirportState* baseline) {
-    using checkpoint::baseline_of;
-    AirportState state;
-    KERV_TRY(state.points, (checkpoint::checkpoint_read_ordered_map<std::uint32_t, std::int32_t>(
-                               reader, baseline_of(baseline, &AirportState::points))));
-    KERV_TRY(state.destroyed, checkpoint::id_set::checkpoint_read_id_set(
-                                  reader, baseline_of(baseline, &AirportState::destroyed)));
-    KERV_TRY(state.selected, checkpoint::checkpoint_read_option<std::uint32_t>(
-                                 reader, baseline_of(baseline, &AirportState::selected)));
-
-    KERV_TRY(const bool has_clearance, checkpoint::checkpoint_read_bool(reader));
-    if (has_clearance) {
-        const Clearance* base =
-            checkpoint::baseline_inner(baseline_of(baseline, &AirportState::clearance));
-        Clearance clearance;
-        KERV_TRY(clearance.airport,
-                 checkpoint::checkpoint_read_u32(reader, baseline_of(base, &Clearance::airport)));
-        KERV_TRY(clearance.runway,
-                 checkpoint::checkpoint_read_u32(reader, baseline_of(base, &Clearance::runway)));
-        KERV_TRY(clearance.end, read_approach_end(reader));
-        state.clearance = clearance;
-    }
-
-    KERV_TRY(const bool has_reply, checkpoint::checkpoint_read_bool(reader));
-    if (has_reply) {
-        KERV_TRY(TowerReply reply, decode_tower_reply(reader, 0));
-        state.reply = std::move(reply);
-    }
-
-    KERV_TRY(state.landing_ticks, checkpoint::checkpoint_read_u16(
-                                      reader, baseline_of(baseline, &AirportState::landing_ticks)));
-    return state;
+    return checkpoint::checkpoint_decode<AirportState>(reader, baseline);
 }
 
 } // namespace kerv_sim::native::runways

@@ -7,6 +7,7 @@
 // completed landing; it travels in world checkpoints.
 
 #include "kerv_sim/checkpoint.hpp"
+#include "kerv_sim/checkpoint/serialize.hpp"
 
 #include <array>
 #include <cstdint>
@@ -323,21 +324,40 @@ std::expected<void, std::string> reset_airport_state(AirportState& state, const 
 std::vector<TowerEvent> airport_state_update(AirportState& state, const RunwaySet& set,
                                              const LandingSample& sample);
 
+// Keeps a copy of the reply as the tower's last reply and reports it. A chain of repeats is kept
+// as one repeat of the innermost reply.
 std::vector<TowerEvent> post_tower_reply(AirportState& state, const TowerReply& reply);
 
 // ---------------------------------------------------------------------------------------------
 // Checkpoint coding
 
-// The variant tag as a varint, then the fields against zero; a chain of repeats is one tag 4
-// per wrapper and then the innermost reply. A repeat that holds no reply (a moved-from value)
-// is a programming error: std::logic_error.
+// A tower reply: the variant tag as a varint, then the fields against zero; a repeat is one tag 4
+// and then its inner reply. `depth` counts the repeat wrappers around this reply: at most four
+// are written or read (a fifth is ValueOutOfRange for the writer, "an airport reply repeats too
+// deep" for the reader). No baseline takes part. A repeat that holds no reply (a moved-from
+// value) is a programming error: std::logic_error.
+checkpoint::CheckpointResult<void>
+serialize_tower_reply(checkpoint::WriteStream& s, const TowerReply& reply, unsigned depth = 0);
+checkpoint::CheckpointResult<void> serialize_tower_reply(checkpoint::ReadStream& s,
+                                                         TowerReply& reply, unsigned depth = 0);
+
 checkpoint::CheckpointResult<void> encode_tower_reply(const TowerReply& reply,
                                                       checkpoint::BitWriter& writer);
-
-// Reads what encode_tower_reply wrote; `depth` is the number of repeat wrappers already read.
-// A fifth nested repeat is refused.
 checkpoint::CheckpointResult<TowerReply> decode_tower_reply(checkpoint::BitReader& reader,
                                                             unsigned depth = 0);
+
+// The clearance: airport and runway against the baseline's, then the end as a varint.
+checkpoint::CheckpointResult<void> serialize(checkpoint::WriteStream& s, const Clearance& clearance,
+                                             const Clearance* baseline);
+checkpoint::CheckpointResult<void> serialize(checkpoint::ReadStream& s, Clearance& clearance,
+                                             const Clearance* baseline);
+
+// The airport state: the points map, the destroyed set, the selection, the clearance, the
+// tower's last reply (against no baseline), the landing tick count.
+checkpoint::CheckpointResult<void> serialize(checkpoint::WriteStream& s, const AirportState& state,
+                                             const AirportState* baseline);
+checkpoint::CheckpointResult<void> serialize(checkpoint::ReadStream& s, AirportState& state,
+                                             const AirportState* baseline);
 
 checkpoint::CheckpointResult<void> encode_airport_state(const AirportState& state,
                                                         checkpoint::BitWriter& writer,

@@ -596,7 +596,12 @@ TEST(TowerReplyCodec, RefusesBadTagsAndDeepRepeats) {
         CheckpointError error;
     };
     const std::vector<Case> cases = {
-        {"five repeats", [&](BitWriter& w) { (void)encode_tower_reply(repeated(landed, 5), w); },
+        {"five repeats",
+         [&](BitWriter& w) {
+             for (int i = 0; i < 5; ++i)
+                 w.write_varint(4);
+             ASSERT_TRUE(encode_tower_reply(landed, w).has_value());
+         },
          CheckpointError::message("an airport reply repeats too deep")},
         {"variant 6", [](BitWriter& w) { w.write_varint(6); },
          CheckpointError::message("an airport reply has no variant 6")},
@@ -631,6 +636,47 @@ TEST(TowerReplyCodec, RefusesBadTagsAndDeepRepeats) {
         ASSERT_FALSE(decoded.has_value()) << c.what;
         EXPECT_EQ(decoded.error(), c.error) << c.what;
     }
+}
+
+TEST(TowerReplyCodec, WriterRefusesMoreRepeatsThanTheReaderTakes) {
+    const TowerReply landed{TowerReply::Landed{1, 2}};
+    BitWriter four;
+    ASSERT_TRUE(encode_tower_reply(repeated(landed, 4), four).has_value());
+    BitWriter five;
+    const auto refused = encode_tower_reply(repeated(landed, 5), five);
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error(),
+              CheckpointError::bits(kerv_codec::bits::CodecError::ValueOutOfRange));
+    // The airport state holding such a reply refuses too.
+    AirportState state;
+    state.reply = repeated(landed, 5);
+    BitWriter writer;
+    EXPECT_FALSE(encode_airport_state(state, writer).has_value());
+}
+
+TEST(AirportState, PostingARepeatKeepsOneWrapper) {
+    const TowerReply cleared{TowerReply::Cleared{1, 10, ApproachEnd::Far}};
+    AirportState state;
+    const auto events = post_tower_reply(state, repeated(cleared, 3));
+    const std::vector<TowerEvent> expected = {TowerEvent{TowerEvent::Reply{repeated(cleared, 1)}}};
+    EXPECT_EQ(events, expected);
+    EXPECT_EQ(state.reply, repeated(cleared, 1));
+
+    // A tower that repeats its last answer again and again never builds a chain the checkpoint
+    // cannot carry.
+    for (int i = 0; i < 10; ++i)
+        (void)post_tower_reply(state, TowerReply{TowerReply::Repeated{*state.reply}});
+    EXPECT_EQ(state.reply, repeated(cleared, 1));
+    BitWriter writer;
+    ASSERT_TRUE(encode_airport_state(state, writer).has_value());
+    BitReader reader(writer.bytes());
+    const auto decoded = decode_airport_state(reader);
+    ASSERT_TRUE(decoded.has_value());
+    EXPECT_EQ(*decoded, state);
+
+    // A plain reply and a single repeat are kept as they are.
+    (void)post_tower_reply(state, cleared);
+    EXPECT_EQ(state.reply, cleared);
 }
 
 AirportState busy_state() {

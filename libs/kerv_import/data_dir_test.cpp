@@ -1,0 +1,92 @@
+#include "kerv_import/data_dir.hpp"
+#include "kerv_import/import_log.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kerv_import {
+namespace {
+
+// Sets or unsets environment variables for one test and restores them afterwards.
+class EnvOverride {
+public:
+    void set(const char* name, std::optional<std::string> value) {
+        const char* old = std::getenv(name);
+        saved_.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
+        apply(name, value);
+    }
+    ~EnvOverride() {
+        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it)
+            apply(it->first, it->second);
+    }
+
+private:
+    static void apply(const char* name, const std::optional<std::string>& value) {
+        if (value)
+            setenv(name, value->c_str(), 1);
+        else
+            unsetenv(name);
+    }
+    std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
+};
+
+TEST(DataDir, FollowsKervDataDirThenTheUsersDataFolder) {
+    struct Case {
+        std::optional<std::string> kerv_data_dir;
+        std::optional<std::string> xdg_data_home;
+        std::optional<std::string> home;
+        std::string expected; // a path, or the error text after "error: "
+    };
+    const Case cases[] = {
+        {"/srv/kerv data", "/x", "/home/u", "/srv/kerv data"},
+        {"relative/dir", std::nullopt, std::nullopt, "relative/dir"},
+        {"", "/x", "/home/u", "error: KERV_DATA_DIR is empty"},
+        {std::nullopt, "/x/share", "/home/u", "/x/share/Kerv"},
+        {std::nullopt, std::nullopt, "/home/u", "/home/u/.local/share/Kerv"},
+        // An empty or relative XDG_DATA_HOME does not count.
+        {std::nullopt, "", "/home/u", "/home/u/.local/share/Kerv"},
+        {std::nullopt, "rel", "/home/u", "/home/u/.local/share/Kerv"},
+        {std::nullopt, std::nullopt, std::nullopt, "error: XDG_DATA_HOME and HOME are unset"},
+    };
+    for (const Case& c : cases) {
+        EnvOverride env;
+        env.set("KERV_DATA_DIR", c.kerv_data_dir);
+        env.set("XDG_DATA_HOME", c.xdg_data_home);
+        env.set("HOME", c.home);
+        const auto dir = data_dir();
+        if (c.expected.starts_with("error: ")) {
+            ASSERT_FALSE(dir.has_value()) << dir->string();
+            EXPECT_EQ(dir.error(), c.expected.substr(7));
+        } else {
+            ASSERT_TRUE(dir.has_value()) << dir.error();
+            EXPECT_EQ(dir->string(), c.expected);
+        }
+    }
+}
+
+std::vector<std::string>* g_seen = nullptr;
+
+TEST(ImportLog, DropsMessagesUntilASinkIsSetAndKeepsTheFirstSink) {
+    std::vector<std::string> seen;
+    g_seen = &seen;
+    import_log(true, "before");
+    set_import_log_sink([](bool warning, std::string_view text) {
+        if (g_seen)
+            g_seen->push_back((warning ? "W " : "I ") + std::string(text));
+    });
+    set_import_log_sink([](bool, std::string_view) {
+        if (g_seen)
+            g_seen->push_back("second sink");
+    });
+    import_log(true, "pack unusable");
+    import_log(false, "imported 12 resources");
+    EXPECT_EQ(seen, (std::vector<std::string>{"W pack unusable", "I imported 12 resources"}));
+    g_seen = nullptr;
+}
+
+} // namespace
+} // namespace kerv_import
