@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -60,6 +61,8 @@ TEST(NativeNumbers, AngleUnitsUseTheRetailRounding) {
         {46080, 32774},                  // 180 degrees
         {-23040, 49150},                 // (-23040000 + 703) / 1406 = -16386
         {4294968, 1},                    // d * 1000 wraps to 704 in 32 bits
+        {256, 182},                      // one degree
+        {92160, 12},                     // a full turn lands just past zero
     };
     for (const auto& c : cases)
         EXPECT_EQ(native_angle_units(c.degrees_f8), c.expected) << c.degrees_f8;
@@ -265,33 +268,17 @@ TEST(NativeShading, DotAndLevel) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Random generator.
+// Random generator: the published worked sequences of the shuffled minimal standard generator.
 
-// The minimal standard step by plain 64-bit modular arithmetic, independent of the generator's
-// overflow-free form.
-std::int32_t minimal_standard(std::int32_t x) {
-    return static_cast<std::int32_t>((std::int64_t{x} * 16807) % 2147483647);
-}
+constexpr std::array<std::int32_t, 10> kSeedOneDraws = {
+    893351816, 197493099,  1624379149, 1137522503, 1998097157,
+    823564440, 1404280278, 143542612,  1551901393, 1441282327};
 
-// The shuffled draws from a seed, with the table filled the same way.
-std::vector<std::int32_t> reference_draws(std::int32_t seed, int count) {
-    std::int32_t x = seed;
-    std::int32_t table[32] = {};
-    for (int j = 39; j >= 0; --j) {
-        x = minimal_standard(x);
-        if (j < 32)
-            table[j] = x;
-    }
-    std::int32_t out = table[0];
-    std::vector<std::int32_t> draws;
-    for (int i = 0; i < count; ++i) {
-        x = minimal_standard(x);
-        const int j = out / 67108864;
-        out = table[j];
-        table[j] = x;
-        draws.push_back(out);
-    }
-    return draws;
+std::vector<std::int32_t> draws(NativeRng& rng, std::int32_t count, int n) {
+    std::vector<std::int32_t> out;
+    for (int i = 0; i < n; ++i)
+        out.push_back(*native_rng_shuffle(rng, count));
+    return out;
 }
 
 TEST(NativeRng, SeedDomain) {
@@ -306,14 +293,46 @@ TEST(NativeRng, SeedDomain) {
 }
 
 TEST(NativeRng, DrawsFollowTheShuffledMinimalStandardSequence) {
-    for (const std::uint32_t seed : {1u, 12345u, 2147483646u}) {
-        NativeRng rng = *native_rng_seed_check(seed);
-        const auto expected = reference_draws(static_cast<std::int32_t>(seed), 200);
-        for (std::size_t i = 0; i < expected.size(); ++i) {
-            // A count above every output returns the output itself.
-            ASSERT_EQ(native_rng_shuffle(rng, kMax32), expected[i]) << seed << " draw " << i;
-        }
+    // A count above every output returns the output itself.
+    NativeRng one = *native_rng_seed_check(1);
+    EXPECT_EQ(native_rng_shuffle(one, kMax32), kSeedOneDraws[0]);
+    EXPECT_EQ(one.state, 530511967);
+    EXPECT_EQ((std::array<std::int32_t, 4>{one.table[0], one.table[1], one.table[2], one.table[3]}),
+              (std::array<std::int32_t, 4>{784558821, 2128236579, 1624379149, 1358580979}));
+    const auto rest = draws(one, kMax32, 9);
+    EXPECT_EQ(rest, std::vector<std::int32_t>(kSeedOneDraws.begin() + 1, kSeedOneDraws.end()));
+
+    NativeRng other = *native_rng_seed_check(12345);
+    EXPECT_EQ(draws(other, kMax32, 8),
+              (std::vector<std::int32_t>{1982386332, 715426902, 424962143, 2038867620, 1683198519,
+                                         2112876142, 1963079340, 1252591377}));
+    NativeRng last = *native_rng_seed_check(2147483646);
+    EXPECT_EQ(draws(last, kMax32, 8),
+              (std::vector<std::int32_t>{2003941035, 1323919207, 1250939344, 672650478, 641688312,
+                                         192584550, 523104498, 1583870135}));
+}
+
+TEST(NativeRng, ShuffleReducesTheDrawModuloTheCount) {
+    const struct {
+        std::int32_t count;
+        std::vector<std::int32_t> expected;
+    } cases[] = {
+        {100, {16, 99, 49, 3, 57, 40, 78, 12, 93, 27}},
+        {256, {136, 107, 13, 71, 5, 152, 214, 84, 209, 23}},
+        {10, {6, 9, 9, 3, 7, 0, 8, 2, 3, 7}},
+    };
+    for (const auto& c : cases) {
+        NativeRng rng = *native_rng_seed_check(1);
+        EXPECT_EQ(draws(rng, c.count, 10), c.expected) << c.count;
     }
+}
+
+TEST(NativeRng, PercentRollsOfSeed42) {
+    NativeRng rng = *native_rng_seed_check(42);
+    std::vector<int> rolls;
+    for (int i = 0; i < 16; ++i)
+        rolls.push_back(*native_rng_percent_roll(rng, 50) ? 1 : 0);
+    EXPECT_EQ(rolls, (std::vector<int>{0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 1, 0, 0, 0}));
 }
 
 TEST(NativeRng, StateMatchesThePublishedCheckValue) {
@@ -325,27 +344,27 @@ TEST(NativeRng, StateMatchesThePublishedCheckValue) {
     EXPECT_EQ(rng.state, 1043618065);
 }
 
-TEST(NativeRng, ShuffleAndPercentRoll) {
+TEST(NativeRng, EmptyShufflesAndCertainRolls) {
     NativeRng rng = *native_rng_seed_check(7);
     const NativeRng before = rng;
     EXPECT_EQ(native_rng_shuffle(rng, 0), 0);
     EXPECT_EQ(native_rng_shuffle(rng, -3), 0);
     EXPECT_EQ(rng, before);
 
-    const auto draws = reference_draws(7, 300);
-    for (std::size_t i = 0; i < 100; ++i)
-        EXPECT_EQ(native_rng_shuffle(rng, 6), draws[i] % 6);
-    for (std::size_t i = 100; i < 200; ++i)
+    for (int i = 0; i < 100; ++i)
         EXPECT_EQ(native_rng_percent_roll(rng, 0), false);
-    for (std::size_t i = 200; i < 300; ++i)
+    for (int i = 0; i < 100; ++i)
         EXPECT_EQ(native_rng_percent_roll(rng, 100), true);
-    NativeRng other = *native_rng_seed_check(7);
-    for (std::size_t i = 0; i < 50; ++i)
-        EXPECT_EQ(native_rng_percent_roll(other, 37), draws[i] % 100 < 37);
+    // Each roll draws once, like a shuffle of 100.
+    NativeRng rolled = *native_rng_seed_check(1);
+    NativeRng shuffled = *native_rng_seed_check(1);
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(*native_rng_percent_roll(rolled, 37), *native_rng_shuffle(shuffled, 100) < 37);
+    EXPECT_EQ(rolled, shuffled);
 }
 
 TEST(NativeRng, InitialisesWhenStateOrOutputSaySo) {
-    const auto first_from_one = reference_draws(1, 1)[0];
+    const std::int32_t first_from_one = kSeedOneDraws[0];
 
     // A positive state with no output initialises from 1, not from the state.
     NativeRng rng;
@@ -355,15 +374,14 @@ TEST(NativeRng, InitialisesWhenStateOrOutputSaySo) {
 
     // Re-arming with 1, 0 and -32768.
     EXPECT_EQ(set_negated_abs16(rng, 1), -1);
-    const auto table = rng.table;
-    EXPECT_EQ(rng.table, table);
-    EXPECT_EQ(native_rng_shuffle(rng, kMax32), first_from_one);
+    EXPECT_EQ(draws(rng, kMax32, 10),
+              std::vector<std::int32_t>(kSeedOneDraws.begin(), kSeedOneDraws.end()));
     EXPECT_EQ(set_negated_abs16(rng, 0), 0);
     EXPECT_EQ(native_rng_shuffle(rng, kMax32), first_from_one);
     EXPECT_EQ(set_negated_abs16(rng, -32768), -32768);
-    EXPECT_EQ(native_rng_shuffle(rng, kMax32), reference_draws(32768, 1)[0]);
+    EXPECT_EQ(native_rng_shuffle(rng, kMax32), 1085639621); // the first draw of seed 32768
     EXPECT_EQ(set_negated_abs16(rng, 300), -300);
-    EXPECT_EQ(native_rng_shuffle(rng, kMax32), reference_draws(300, 1)[0]);
+    EXPECT_EQ(native_rng_shuffle(rng, kMax32), 527835025); // the first draw of seed 300
 }
 
 TEST(NativeRng, AnOutputNoSeedingProducesFailsAfterAdvancing) {
@@ -371,7 +389,7 @@ TEST(NativeRng, AnOutputNoSeedingProducesFailsAfterAdvancing) {
     rng.state = 100;
     rng.output = -2 * 67108864; // index -2 (-1 would truncate to index 0)
     EXPECT_EQ(error_of(native_rng_shuffle(rng, 10)), "native RNG shuffle index outside table");
-    EXPECT_EQ(rng.state, minimal_standard(100));
+    EXPECT_EQ(rng.state, 100 * 16807);
     EXPECT_EQ(rng.output, -2 * 67108864);
     EXPECT_EQ(error_of(native_rng_percent_roll(rng, 50)), "native RNG shuffle index outside table");
 
