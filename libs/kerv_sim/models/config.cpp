@@ -240,9 +240,15 @@ FormatResult<void> validate_flight_limits(const Configuration& configuration) {
         return invalid_data("invalid flight envelopes (1G required)");
     if (!valid_native_limits(configuration.native))
         return invalid_data("invalid native flight limits");
-    if (!valid_tuning(configuration.tuning))
-        return invalid_data("invalid aircraft tuning");
+    if (auto tuning = validate_tuning(configuration.tuning); !tuning)
+        return std::unexpected(tuning.error());
     return {};
+}
+
+FormatResult<Tuning> validate_tuning(const Tuning& tuning) {
+    if (!valid_tuning(tuning))
+        return invalid_data("invalid aircraft tuning");
+    return tuning;
 }
 
 FormatResult<std::shared_ptr<const NativeConfiguration>>

@@ -139,6 +139,10 @@ config_from_record(const kerv_formats::aircraft::AircraftRecord& record, const T
 kerv_formats::FormatResult<double>
 read_flight_field(const kerv_formats::aircraft::AircraftRecord& record, std::string_view key);
 
+// The handling tuning as it is, or "invalid aircraft tuning": the response times and the thrust
+// lapse take at least one tick, every other value is finite and not negative.
+kerv_formats::FormatResult<Tuning> validate_tuning(const Tuning& tuning);
+
 // The checks a configuration passes before anything uses it; the first failing group's
 // message is returned.
 kerv_formats::FormatResult<void> validate_flight_limits(const Configuration& configuration);
