@@ -1,4 +1,5 @@
 // Runs the built program on archives made by the fixture builders.
+#include "kerv_extract/records.hpp"
 #include "kerv_extract/test_files.hpp"
 #include "kerv_formats/lib.hpp"
 #include "kerv_test_support/archives.hpp"
@@ -98,7 +99,7 @@ std::string expected_entry(const Media& media, std::string_view archive_file,
                            const std::vector<std::uint8_t>& archive, std::string_view name,
                            std::size_t decoded, std::string_view status) {
     (void)archive_label;
-    return "{\"archive\":" + json((media.source / archive_file).string()) +
+    return "{\"archive\":" + json(fs::path(media.source / archive_file).make_preferred().string()) +
            ",\"name\":" + json(name) +
            ",\"output\":" + json(std::string(output_dir) + "/" + std::string(name)) +
            ",\"offset\":" + std::to_string(offset_of(archive, name)) +
@@ -153,6 +154,77 @@ TEST(Cli, HelpPrintsTheUsageText) {
         EXPECT_EQ(result.out, usage);
         EXPECT_EQ(result.err, "");
     }
+}
+
+// Every byte of console output that a name can bring in is either printable or escaped.
+TEST(Cli, NamesNeverReachTheTerminalUnescaped) {
+    TempDir dir;
+    const std::string osc = "\x1b]0;X\x07";  // sets the window title
+    const auto archive = ts::build_lib_archive({{osc, bytes_of("1"), ts::Packing::Stored},
+                                                {"OK.PIC", bytes_of("3"), ts::Packing::Stored}});
+    write_file(dir / "media" / "A.LIB", archive);
+    write_file(dir / "media" / "SETUP.ESA",
+               ts::build_esa_container({{"VH_1.LIB", archive, ts::Packing::Stored}}));
+    std::string file_name = "OK.LIB";
+#ifndef _WIN32
+    // Windows refuses control characters in file names. 9B is the C1 form of "\x1b[".
+    file_name = "\x1b[31m\xC2\x9B" "2JRED.LIB";
+#endif
+    write_file(dir / "media" / file_name, bytes_of("QXLIB\x01"));
+
+    const auto clean = [](const std::string& text) {
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const auto byte = static_cast<unsigned char>(text[i]);
+            if ((byte < 0x20 && byte != '\n') || byte == 0x7F)
+                return false;
+            if (byte == 0xC2 && i + 1 < text.size() &&
+                static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                static_cast<unsigned char>(text[i + 1]) <= 0x9F)
+                return false;
+        }
+        return true;
+    };
+    for (const std::vector<std::string>& mode :
+         {std::vector<std::string>{"--list"}, std::vector<std::string>{},
+          std::vector<std::string>{"--exclude-archive", "*RED*"}}) {
+        std::vector<std::string> args = {"--source", "media", "--out", "out"};
+        args.insert(args.end(), mode.begin(), mode.end());
+        const auto result = run_program(args, dir.path());
+        EXPECT_EQ(result.status, 1);
+        EXPECT_TRUE(clean(result.out)) << result.out;
+        EXPECT_TRUE(clean(result.err)) << result.err;
+        EXPECT_NE(result.err.find("A.LIB/\\u{1b}]0;X\\u{7}: resource/archive name is not a "
+                                  "portable safe output path\n"),
+                  std::string::npos)
+            << result.err;
+        EXPECT_NE(result.err.find("VH_1.LIB/\\u{1b}]0;X\\u{7}: "), std::string::npos) << result.err;
+    }
+}
+
+// Arguments and paths outside ASCII (a character outside the Basic Multilingual Plane too)
+// reach the file system and the report unchanged.
+TEST(Cli, NonAsciiPathsAndArguments) {
+    TempDir dir;
+    const std::string media = "m\xC3\xA9" "dias-\xE2\x82\xAC-\xF0\x9F\x98\x80";
+    const std::string out = "sortie-\xC3\xBC";
+    const fs::path source = dir.path() / records::path_from_utf8(media);
+    write_file(source / "A.LIB",
+               ts::build_lib_archive({{"R.PIC", bytes_of("r"), ts::Packing::Stored}}));
+    const auto result = run_program({"--source", media, "--out", out}, dir.path());
+    EXPECT_EQ(result.status, 0) << result.err;
+    const fs::path out_path = dir.path() / records::path_from_utf8(out);
+    EXPECT_EQ(read_text(out_path / "A.LIB" / "R.PIC"), "r");
+    const std::string report = read_text(out_path / "extraction-report.json");
+    EXPECT_NE(report.find("{\"schema_version\":1,\"source\":" +
+                          records::json_string(records::path_text(source)) +
+                          ",\"output_root\":" + records::json_string(records::path_text(out_path)) +
+                          ","),
+              std::string::npos)
+        << report;
+    EXPECT_NE(result.out.find("Report: " +
+                              records::path_text(out_path / "extraction-report.json") + "\n"),
+              std::string::npos)
+        << result.out;
 }
 
 TEST(Cli, ParseFailuresPrintOneErrorLine) {
@@ -333,7 +405,8 @@ TEST(Cli, DiscoveryFindsArchivesOnlyByContentAndSkipsLinks) {
                ts::build_lib_archive({{"R.PIC", bytes_of("r"), ts::Packing::Stored}}));
     write_file(dir / "outside" / "X.LIB",
                ts::build_lib_archive({{"X.PIC", bytes_of("x"), ts::Packing::Stored}}));
-    fs::create_directory_symlink(dir / "outside", dir / "media" / "link");
+    if (testing::can_make_links())
+        fs::create_directory_symlink(dir / "outside", dir / "media" / "link");
     const auto result = run_program({"--source", "media", "--out", "out", "--dry-run"}, dir.path());
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, "DATA.BIN: 1 selected / 1 unique resources\n"
@@ -368,11 +441,13 @@ TEST(Cli, OutputMustLieOutsideTheSourceTree) {
         }
     }
     // Through a link that points into the source.
-    fs::create_directory_symlink(media.source / "sub", media.dir / "into-source");
-    const auto linked =
-        run_program({"--source", "media", "--out", "into-source/new"}, media.dir.path());
-    EXPECT_EQ(linked.status, 1);
-    EXPECT_EQ(linked.err, err_line("output directory must be outside the source media tree"));
+    if (testing::can_make_links()) {
+        fs::create_directory_symlink(media.source / "sub", media.dir / "into-source");
+        const auto linked =
+            run_program({"--source", "media", "--out", "into-source/new"}, media.dir.path());
+        EXPECT_EQ(linked.status, 1);
+        EXPECT_EQ(linked.err, err_line("output directory must be outside the source media tree"));
+    }
     EXPECT_EQ(tree(media.source / "sub"), std::vector<std::string>{"B.LIB"});
     EXPECT_FALSE(fs::exists(media.source / "out"));
 
@@ -437,10 +512,13 @@ TEST(Cli, UnsafeNamesAndCollisionsAreEntryErrors) {
                ts::build_esa_container({{"..\\X", archive, ts::Packing::Stored},
                                         {"/X", archive, ts::Packing::Stored},
                                         {"C:X", archive, ts::Packing::Stored}}));
-    // Two archives whose folders differ only in letter case.
+    // Two archives whose folders differ only in letter case, where the file system keeps them
+    // apart.
     const auto small = ts::build_lib_archive({{"R.PIC", bytes_of("r"), ts::Packing::Stored}});
     write_file(dir / "media" / "Sub" / "Z.LIB", small);
-    write_file(dir / "media" / "sub" / "Z.LIB", small);
+    const bool distinct_case = !fs::exists(dir / "media" / "sub");
+    if (distinct_case)
+        write_file(dir / "media" / "sub" / "Z.LIB", small);
 
     const auto result = run_program({"--source", "media", "--out", "out"}, dir.path());
     EXPECT_EQ(result.status, 1);
@@ -452,21 +530,28 @@ TEST(Cli, UnsafeNamesAndCollisionsAreEntryErrors) {
     for (const std::string entry : {"..\\X", "/X", "C:X"})
         for (const std::string name : {"A.", "AUX.PIC", "CON", "OK.PIC", "X?Y"})
             expected += esa + ":" + entry + "/" + name + unsafe;
-    expected += (dir / "media" / "sub" / "Z.LIB").string() +
-                "/R.PIC: output path collides with another archive/resource\n";
+    if (distinct_case)
+        expected += (dir / "media" / "sub" / "Z.LIB").string() +
+                    "/R.PIC: output path collides with another archive/resource\n";
     EXPECT_EQ(result.err, expected);
-    EXPECT_NE(result.out.find("Extraction: 22 resources, 20 errors\n"), std::string::npos);
+    EXPECT_NE(result.out.find(distinct_case ? "Extraction: 22 resources, 20 errors\n"
+                                            : "Extraction: 21 resources, 19 errors\n"),
+              std::string::npos);
     EXPECT_EQ(tree(dir / "out"),
               (std::vector<std::string>{"A.LIB", "A.LIB/OK.PIC", "Sub", "Sub/Z.LIB",
                                         "Sub/Z.LIB/R.PIC", "extraction-report.json"}));
-    EXPECT_EQ(tree(dir.path()),
-              (std::vector<std::string>{"media", "media/A.LIB", "media/SETUP.ESA", "media/Sub",
-                                        "media/Sub/Z.LIB", "media/sub", "media/sub/Z.LIB", "out",
-                                        "out/A.LIB", "out/A.LIB/OK.PIC", "out/Sub", "out/Sub/Z.LIB",
-                                        "out/Sub/Z.LIB/R.PIC", "out/extraction-report.json"}));
+    std::vector<std::string> all = {"media", "media/A.LIB", "media/SETUP.ESA", "media/Sub",
+                                    "media/Sub/Z.LIB", "media/sub", "media/sub/Z.LIB", "out",
+                                    "out/A.LIB", "out/A.LIB/OK.PIC", "out/Sub", "out/Sub/Z.LIB",
+                                    "out/Sub/Z.LIB/R.PIC", "out/extraction-report.json"};
+    if (!distinct_case)
+        std::erase_if(all, [](const std::string& name) { return name.starts_with("media/sub"); });
+    EXPECT_EQ(tree(dir.path()), all);
 }
 
 TEST(Cli, LinksInTheOutputTreeAreRefused) {
+    if (!testing::can_make_links())
+        GTEST_SKIP() << "this system makes no symbolic links for the tests";
     Media media;
     fs::create_directories(media.out);
     fs::create_directory(media.dir / "elsewhere");
@@ -478,7 +563,7 @@ TEST(Cli, LinksInTheOutputTreeAreRefused) {
         "output directory is not a regular directory: " + (media.out / "A.LIB").string();
     EXPECT_EQ(result.err, (media.source / "A.LIB").string() + "/B.PIC: " + message + "\n" +
                               (media.source / "A.LIB").string() + "/C.DAT: " + message + "\n" +
-                              err_line("output is not a regular file"));
+                              err_line("cannot write the report: output is not a regular file"));
     EXPECT_TRUE(fs::is_empty(media.dir / "elsewhere"));
     EXPECT_TRUE(fs::exists(media.out / "sub" / "B.LIB" / "ONE.PIC"));
 }
@@ -616,8 +701,10 @@ TEST(Cli, AircraftProfileSelectsItsResourcesAndReportsTheGraph) {
     const auto bad = run_program(
         {"--source", "media", "--out", "out2", "--aircraft", "f18", "--dry-run"}, dir.path());
     EXPECT_EQ(bad.status, 1);
-    EXPECT_TRUE(bad.err.ends_with("Error: InvalidData: \"" + (dir / "media" / "BAD.LIB").string() +
-                                  ": archive directory exceeds file\"\n"))
+    EXPECT_TRUE(bad.err.ends_with("Error: InvalidData: " +
+                                  json((dir / "media" / "BAD.LIB").string() +
+                                       ": archive directory exceeds file") +
+                                  "\n"))
         << bad.err;
     EXPECT_EQ(bad.out, "");
 

@@ -14,6 +14,7 @@ namespace kerv_extract::discovery {
 namespace fs = std::filesystem;
 namespace esa = kerv_formats::esa;
 namespace lib = kerv_formats::lib;
+using records::console_text;
 using records::io_error;
 using records::own_error;
 using records::path_text;
@@ -23,12 +24,12 @@ namespace {
 constexpr std::string_view kLibSignature = "QXLIB";
 constexpr std::size_t kProbeBytes = 32;
 
-std::unexpected<ExtractError> fail(std::error_code code) {
-    return std::unexpected(io_error(code));
+std::unexpected<ExtractError> fail(std::error_code code, const fs::path& path) {
+    return std::unexpected(io_error(code, path));
 }
 
-std::unexpected<ExtractError> fail(const kerv_formats::FormatError& error) {
-    return std::unexpected(io_error(error));
+std::unexpected<ExtractError> fail(const kerv_formats::FormatError& error, const fs::path& path) {
+    return std::unexpected(io_error(error, path));
 }
 
 // At most `limit` bytes from the start of the file.
@@ -36,11 +37,11 @@ std::expected<std::vector<std::uint8_t>, ExtractError> read_head(const fs::path&
                                                                  std::size_t limit) {
     auto file = kerv_formats::file::open_file_for_reading(path);
     if (!file)
-        return fail(file.error());
+        return fail(file.error(), path);
     std::vector<std::uint8_t> head(limit);
     auto got = kerv_formats::file::read_up_to_at(*file, 0, head);
     if (!got)
-        return fail(got.error());
+        return fail(got.error(), path);
     head.resize(*got);
     return head;
 }
@@ -66,10 +67,10 @@ std::string sort_key(const fs::path& path) {
 }
 
 void print_container(const esa::EsaContainer& container, Console& console) {
-    console.out << path_text(container.path()) << ": " << container.entries().size()
+    console.out << console_text(path_text(container.path())) << ": " << container.entries().size()
                 << " container entries\n";
     for (const esa::EsaEntry& entry : container.entries())
-        console.out << "  " << entry.name << " [" << entry.group << "] "
+        console.out << "  " << console_text(entry.name) << " [" << console_text(entry.group) << "] "
                     << (entry.method == esa::EsaMethod::Dcl ? "DCL" : "stored") << " "
                     << entry.stored_size << " packed / " << entry.decoded_size
                     << " decoded bytes at " << entry.offset << "\n";
@@ -94,39 +95,88 @@ std::expected<std::vector<std::string>, ExtractError> relative_components(const 
 
 } // namespace
 
-std::expected<void, ExtractError> collect_archive_candidates(const fs::path& path,
-                                                             std::vector<fs::path>& candidates) {
+namespace {
+
+enum class Examined : std::uint8_t { Folder, Other };
+
+// Looks at one path of the walk without following a link: a folder is to be walked, a regular
+// file is noted when it may be an archive, anything else is passed over.
+std::expected<Examined, ExtractError> examine(const fs::path& path,
+                                              std::vector<fs::path>& candidates) {
     std::error_code code;
     const fs::file_status status = fs::symlink_status(path, code);
     if (code)
-        return fail(code);
+        return fail(code, path);
     if (platform::is_link(path, status))
-        return {};
-    if (fs::is_directory(status)) {
-        std::vector<fs::path> children;
-        fs::directory_iterator it(path, code);
-        if (code)
-            return fail(code);
-        for (; it != fs::directory_iterator(); it.increment(code)) {
-            children.push_back(it->path());
-        }
-        if (code)
-            return fail(code);
-        std::ranges::sort(children, {}, sort_key);
-        for (const fs::path& child : children) {
-            auto walked = collect_archive_candidates(child, candidates);
-            if (!walked)
-                return walked;
-        }
-        return {};
-    }
+        return Examined::Other;
+    if (fs::is_directory(status))
+        return Examined::Folder;
     if (!fs::is_regular_file(status))
-        return {};
+        return Examined::Other;
     auto head = read_head(path, kProbeBytes);
     if (!head)
         return std::unexpected(std::move(head).error());
     if (has_lib_signature(*head) || esa::is_esa_container(*head) || has_lib_extension(path))
         candidates.push_back(path);
+    return Examined::Other;
+}
+
+// The names in a folder, in byte order.
+std::expected<std::vector<fs::path>, ExtractError> sorted_names(const fs::path& folder) {
+    std::error_code code;
+    std::vector<fs::path> names;
+    fs::directory_iterator it(folder, code);
+    if (code)
+        return fail(code, folder);
+    for (; it != fs::directory_iterator(); it.increment(code))
+        names.push_back(it->path().filename());
+    if (code)
+        return fail(code, folder);
+    std::ranges::sort(names, {}, sort_key);
+    return names;
+}
+
+} // namespace
+
+std::expected<void, ExtractError> collect_archive_candidates(const fs::path& path,
+                                                             std::vector<fs::path>& candidates) {
+    auto examined = examine(path, candidates);
+    if (!examined)
+        return std::unexpected(std::move(examined).error());
+    if (*examined != Examined::Folder)
+        return {};
+    // Depth first without recursion: one level per open folder holds its remaining names, and
+    // one path grows and shrinks with the walk, so memory grows with the depth alone.
+    struct Level {
+        std::vector<fs::path> names;
+        std::size_t next = 0;
+    };
+    std::vector<Level> levels;
+    fs::path current = path;
+    auto names = sorted_names(current);
+    if (!names)
+        return std::unexpected(std::move(names).error());
+    levels.push_back(Level{std::move(*names)});
+    while (!levels.empty()) {
+        Level& level = levels.back();
+        if (level.next == level.names.size()) {
+            levels.pop_back();
+            current = current.parent_path();
+            continue;
+        }
+        current /= level.names[level.next++];
+        examined = examine(current, candidates);
+        if (!examined)
+            return std::unexpected(std::move(examined).error());
+        if (*examined != Examined::Folder) {
+            current = current.parent_path();
+            continue;
+        }
+        names = sorted_names(current);
+        if (!names)
+            return std::unexpected(std::move(names).error());
+        levels.push_back(Level{std::move(*names)});
+    }
     return {};
 }
 
@@ -136,7 +186,7 @@ std::expected<Discovery, ExtractError> discover_archives(const ExtractOptions& o
     std::error_code code;
     found.canonical_source = fs::canonical(options.source, code);
     if (code)
-        return fail(code);
+        return fail(code, options.source);
 
     std::vector<fs::path> candidates;
     auto walked = collect_archive_candidates(found.canonical_source, candidates);
@@ -179,7 +229,7 @@ std::expected<Discovery, ExtractError> discover_archives(const ExtractOptions& o
                 kept.push_back(std::move(locator));
             else
                 console.err << "Skipping non-QXLIB file in profile scan: "
-                            << path_text(locator.path) << "\n";
+                            << console_text(path_text(locator.path)) << "\n";
         }
         found.locators = std::move(kept);
     }

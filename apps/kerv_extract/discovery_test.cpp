@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
-#include <unistd.h>
 
 namespace kerv_extract::discovery {
 namespace {
@@ -57,8 +56,11 @@ TEST(Discovery, FolderWalkIsByteOrderedAndSkipsLinks) {
     write_text(source / ".lib", "dot file");      // no extension
     write_file(source / "E.NOT", small_archive());
     write_file(dir / "elsewhere" / "F.LIB", small_archive());
-    fs::create_directory_symlink(dir / "elsewhere", source / "Linked");
-    fs::create_symlink(source / "B.LIB", source / "BB.LIB");
+    const bool links = testing::can_make_links();
+    if (links) {
+        fs::create_directory_symlink(dir / "elsewhere", source / "Linked");
+        fs::create_symlink(source / "B.LIB", source / "BB.LIB");
+    }
 
     ExtractOptions options;
     options.source = source;
@@ -81,6 +83,8 @@ TEST(Discovery, FolderWalkIsByteOrderedAndSkipsLinks) {
                              "\nSkipping non-QXLIB file in profile scan: " +
                              (source / "X.LIB").string() + "\n");
 
+    if (!links)
+        return;
     // The linked folder given as the source is walked.
     options.source = source / "Linked";
     options.music = false;
@@ -89,6 +93,35 @@ TEST(Discovery, FolderWalkIsByteOrderedAndSkipsLinks) {
     EXPECT_EQ(labels(*found.result), std::vector<std::string>{"F.LIB"});
     EXPECT_EQ(archive_display_name(found.result->locators[0]),
               (dir / "elsewhere" / "F.LIB").string());
+}
+
+// A deep chain of folders: archives at every depth come in walk order, and the walk climbs back
+// out to the siblings of the top folder.
+TEST(Discovery, DeepFolderTreesKeepTheWalkOrder) {
+    TempDir dir;
+    const fs::path source = dir / "m";
+    fs::path folder = source / "d";
+    std::vector<std::string> expected;
+    std::string label = "d";
+    // Short names keep the deepest path within Windows' classic path length.
+    for (int depth = 0; depth < 60; ++depth) {
+        if (depth % 20 == 0) {
+            write_file(folder / "A.LIB", small_archive());
+            expected.push_back(label + "/A.LIB");
+        }
+        folder /= "d";
+        label += "/d";
+    }
+    write_file(folder / "Z.LIB", small_archive());
+    expected.push_back(label + "/Z.LIB");
+    write_file(source / "e.LIB", small_archive());
+    expected.push_back("e.LIB");
+
+    ExtractOptions options;
+    options.source = source;
+    Found found = discover(options);
+    ASSERT_TRUE(found.result) << found.result.error().message;
+    EXPECT_EQ(labels(*found.result), expected);
 }
 
 TEST(Discovery, ContainerArchivesAreFoundInPlaceAndListed) {
@@ -147,6 +180,16 @@ TEST(Discovery, Failures) {
     const auto missing = discover(options).result.error();
     EXPECT_EQ(missing.origin, records::ExtractError::Origin::Io);
     EXPECT_EQ(missing.kind, "NotFound");
+    EXPECT_TRUE(missing.message.starts_with(records::path_text(dir / "missing") + ": "))
+        << missing.message;
+#ifndef _WIN32
+    // A path through a file: not a folder, which is no missing file.
+    options.source = dir / "empty" / "NOTES.TXT" / "A.LIB";
+    const auto through_file = discover(options).result.error();
+    EXPECT_EQ(through_file.kind, "NotADirectory");
+    EXPECT_TRUE(through_file.message.starts_with(records::path_text(options.source) + ": "))
+        << through_file.message;
+#endif
 
     // A damaged container directory ends the run with its path.
     auto damaged = ts::build_esa_directory({{"A.LIB", "DATA", 0, 10, 0, "NULL", 10, 999999}});
@@ -158,8 +201,8 @@ TEST(Discovery, Failures) {
 }
 
 TEST(Discovery, UnreadableFileEndsTheRun) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "permissions do not bind the superuser";
+    if (!testing::permissions_bind())
+        GTEST_SKIP() << "permissions do not bind this process";
     TempDir dir;
     write_file(dir / "m" / "A.LIB", small_archive());
     write_text(dir / "m" / "LOCKED.BIN", "secret");

@@ -22,6 +22,7 @@ namespace kerv_extract::driver {
 namespace fs = std::filesystem;
 namespace lib = kerv_formats::lib;
 using discovery::ArchiveLocator;
+using records::console_text;
 using records::ExtractionEntry;
 using records::io_error;
 using records::own_error;
@@ -33,8 +34,8 @@ std::unexpected<ExtractError> fail(std::string message) {
     return std::unexpected(own_error(std::move(message)));
 }
 
-std::unexpected<ExtractError> fail(std::error_code code) {
-    return std::unexpected(io_error(code));
+std::unexpected<ExtractError> fail(std::error_code code, const fs::path& path) {
+    return std::unexpected(io_error(code, path));
 }
 
 bool has_profile_filter(const ExtractOptions& options) {
@@ -159,10 +160,10 @@ std::expected<fs::path, ExtractError> resolve_output_root(const fs::path& out) {
     std::error_code code;
     const fs::path absolute = fs::absolute(out, code);
     if (code)
-        return fail(code);
+        return fail(code, out);
     fs::path resolved = fs::weakly_canonical(absolute.lexically_normal(), code);
     if (code)
-        return fail(code);
+        return fail(code, absolute);
     if (!resolved.has_filename() && resolved.has_relative_path())
         resolved = resolved.parent_path();
     return resolved;
@@ -196,10 +197,10 @@ std::expected<bool, ExtractError> run_extraction(const ExtractOptions& options, 
         std::error_code code;
         fs::create_directories(*resolved, code);
         if (code)
-            return fail(code);
+            return fail(code, *resolved);
         output_root = fs::canonical(*resolved, code);
         if (code)
-            return fail(code);
+            return fail(code, *resolved);
         if (found.source_is_directory && lies_within(output_root, found.canonical_source))
             return fail(std::string(kInsideSource));
     }
@@ -286,7 +287,7 @@ std::expected<bool, ExtractError> run_extraction(const ExtractOptions& options, 
         if (!label)
             return std::unexpected(std::move(label).error());
         if (discovery::is_excluded(options, *label)) {
-            console.err << "Skipping excluded archive: " << *label << "\n";
+            console.err << "Skipping excluded archive: " << console_text(*label) << "\n";
             continue;
         }
         const std::string display_name = discovery::archive_display_name(locator);
@@ -319,7 +320,8 @@ std::expected<bool, ExtractError> run_extraction(const ExtractOptions& options, 
             } else if (plan_mode) {
                 entry.status = "planned";
                 if (options.list)
-                    console.out << *label << " / " << resource.name << " (" << resource.size
+                    console.out << console_text(*label) << " / " << console_text(resource.name)
+                                << " (" << resource.size
                                 << " stored bytes, flag " << static_cast<unsigned>(resource.flag)
                                 << ")\n";
             } else if (auto failure = extract(*archive, resource, *dir, entry)) {
@@ -327,7 +329,7 @@ std::expected<bool, ExtractError> run_extraction(const ExtractOptions& options, 
             }
             report.entries.push_back(std::move(entry));
         }
-        console.out << *label << ": " << selected_here << " selected / "
+        console.out << console_text(*label) << ": " << selected_here << " selected / "
                     << archive->entries().size() << " unique resources\n";
     }
 
@@ -336,10 +338,11 @@ std::expected<bool, ExtractError> run_extraction(const ExtractOptions& options, 
         report.errors.emplace_back(kNothingMatched);
     const std::size_t errors = report::error_total(report);
     for (const std::string& error : report.errors)
-        console.err << error << "\n";
+        console.err << console_text(error) << "\n";
     for (const ExtractionEntry& entry : report.entries)
         if (entry.status == "error")
-            console.err << entry.archive << "/" << entry.name << ": " << entry.error << "\n";
+            console.err << console_text(entry.archive) << "/" << console_text(entry.name) << ": "
+                        << console_text(entry.error) << "\n";
     if (plan_mode) {
         console.out << "Plan (no output written): " << report.entries.size() << " resources, "
                     << errors << " errors\n";
@@ -355,9 +358,12 @@ std::expected<bool, ExtractError> run_extraction(const ExtractOptions& options, 
     auto written = output::write_output(
         report_path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
         true);
-    if (!written)
-        return std::unexpected(std::move(written).error());
-    console.out << "Report: " << path_text(report_path) << "\n";
+    if (!written) {
+        ExtractError error = std::move(written).error();
+        error.message = "cannot write the report: " + error.message;
+        return std::unexpected(std::move(error));
+    }
+    console.out << "Report: " << console_text(path_text(report_path)) << "\n";
     console.out << "Extraction: " << report.entries.size() << " resources, " << errors
                 << " errors\n";
     return errors == 0;

@@ -44,12 +44,12 @@ std::unexpected<ExtractError> fail(std::string_view message) {
     return std::unexpected(own_error(std::string(message)));
 }
 
-std::unexpected<ExtractError> fail(const kerv_formats::FormatError& error) {
-    return std::unexpected(io_error(error));
+std::unexpected<ExtractError> fail(const kerv_formats::FormatError& error, const fs::path& path) {
+    return std::unexpected(io_error(error, path));
 }
 
-std::unexpected<ExtractError> fail(std::error_code code) {
-    return std::unexpected(io_error(code));
+std::unexpected<ExtractError> fail(std::error_code code, const fs::path& path) {
+    return std::unexpected(io_error(code, path));
 }
 
 } // namespace
@@ -138,11 +138,11 @@ std::expected<fs::path, ExtractError> prepare_output_directory(const fs::path& r
         std::error_code code;
         const fs::file_status status = fs::symlink_status(current, code);
         if (code && status.type() != fs::file_type::not_found)
-            return fail(code);
+            return fail(code, current);
         if (status.type() == fs::file_type::not_found) {
             fs::create_directory(current, code);
             if (code)
-                return fail(code);
+                return fail(code, current);
             continue;
         }
         if (!fs::is_directory(status) || platform::is_link(current, status))
@@ -163,18 +163,18 @@ write_output(const fs::path& target, std::span<const std::uint8_t> bytes, bool o
     std::error_code code;
     const fs::file_status status = fs::symlink_status(target, code);
     if (code && status.type() != fs::file_type::not_found)
-        return fail(code);
+        return fail(code, target);
     const bool existed = status.type() != fs::file_type::not_found;
     if (existed) {
         if (!fs::is_regular_file(status) || platform::is_link(target, status))
             return fail(kNotRegularFile);
         const std::uintmax_t size = fs::file_size(target, code);
         if (code)
-            return fail(code);
+            return fail(code, target);
         if (size == bytes.size()) {
             auto current = platform::read_regular_file(target);
             if (!current)
-                return fail(current.error());
+                return fail(current.error(), target);
             if (current->size() == bytes.size() &&
                 std::equal(current->begin(), current->end(), bytes.begin()))
                 return WriteOutcome::Unchanged;
@@ -185,8 +185,9 @@ write_output(const fs::path& target, std::span<const std::uint8_t> bytes, bool o
 
     const fs::path temporary = target.parent_path() / temporary_name();
     auto file = platform::NewFile::create(temporary);
+    // Failures name the output, not its temporary sibling.
     if (!file)
-        return fail(file.error());
+        return fail(file.error(), target);
     auto finished = file->write_all(bytes);
     if (finished)
         finished = file->sync_and_close();
@@ -195,7 +196,7 @@ write_output(const fs::path& target, std::span<const std::uint8_t> bytes, bool o
     if (!finished) {
         *file = platform::NewFile();
         fs::remove(temporary, code);
-        return fail(finished.error());
+        return fail(finished.error(), target);
     }
     return existed ? WriteOutcome::Replaced : WriteOutcome::Written;
 }

@@ -7,7 +7,10 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
-#include <unistd.h>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 namespace kerv_extract::output {
 namespace {
@@ -61,13 +64,15 @@ TEST(PrepareOutputDirectory, CreatesLevelsAndRefusesLinksAndFiles) {
     EXPECT_EQ(*made, root / "a" / "b.lib");
     EXPECT_TRUE(fs::is_directory(*made));
 
-    fs::create_directory(dir / "elsewhere");
-    fs::create_directory_symlink(dir / "elsewhere", root / "link");
-    auto linked = prepare_output_directory(root, {"link", "c"});
-    ASSERT_FALSE(linked);
-    EXPECT_EQ(linked.error().message,
-              "output directory is not a regular directory: " + (root / "link").string());
-    EXPECT_TRUE(fs::is_empty(dir / "elsewhere"));
+    if (testing::can_make_links()) {
+        fs::create_directory(dir / "elsewhere");
+        fs::create_directory_symlink(dir / "elsewhere", root / "link");
+        auto linked = prepare_output_directory(root, {"link", "c"});
+        ASSERT_FALSE(linked);
+        EXPECT_EQ(linked.error().message,
+                  "output directory is not a regular directory: " + (root / "link").string());
+        EXPECT_TRUE(fs::is_empty(dir / "elsewhere"));
+    }
 
     write_text(root / "file", "x");
     auto file = prepare_output_directory(root, {"file", "c"});
@@ -107,28 +112,48 @@ TEST(WriteOutput, OutcomesAndRefusals) {
     EXPECT_EQ(tree(dir.path()), std::vector<std::string>{"R.PIC"});
 }
 
+TEST(WriteOutput, SystemErrorsNameTheOutput) {
+    TempDir dir;
+    const fs::path missing = dir / "missing" / "R.PIC";
+    auto failed = write_output(missing, bytes_of("new"), false);
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().kind, "NotFound");
+    EXPECT_TRUE(failed.error().message.starts_with(records::path_text(missing) + ": "))
+        << failed.error().message;
+    EXPECT_EQ(tree(dir.path()), std::vector<std::string>{});
+}
+
 TEST(WriteOutput, RefusesEveryTargetThatIsNotARegularFile) {
     TempDir dir;
     write_text(dir / "real", "abcd");
     fs::create_directory(dir / "folder");
-    fs::create_symlink(dir / "real", dir / "file-link");
-    fs::create_symlink(dir / "missing", dir / "dangling");
+    std::vector<std::string> names = {"folder"};
+    if (testing::can_make_links()) {
+        fs::create_symlink(dir / "real", dir / "file-link");
+        fs::create_symlink(dir / "missing", dir / "dangling");
+        names.insert(names.end(), {"file-link", "dangling"});
+    }
+#ifndef _WIN32
     ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
-    for (const char* name : {"folder", "file-link", "dangling", "fifo"}) {
+    names.push_back("fifo");
+#endif
+    for (const std::string& name : names) {
         for (const bool overwrite : {false, true}) {
             auto refused = write_output(dir / name, bytes_of("abcd"), overwrite);
             ASSERT_FALSE(refused) << name;
             EXPECT_EQ(refused.error().message, kNotRegularFile) << name;
         }
     }
-    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir / "dangling")));
+    if (testing::can_make_links()) {
+        EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir / "dangling")));
+    }
     EXPECT_FALSE(fs::exists(dir / "missing"));
     EXPECT_EQ(read_text(dir / "real"), "abcd");
 }
 
 TEST(WriteOutput, FailedWriteKeepsTheOldFileAndLeavesNoTemporary) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "permissions do not bind the superuser";
+    if (!testing::permissions_bind())
+        GTEST_SKIP() << "permissions do not bind this process";
     TempDir dir;
     const fs::path folder = dir / "ro";
     write_text(folder / "R.PIC", "old");

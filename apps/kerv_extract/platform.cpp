@@ -160,6 +160,10 @@ std::uint64_t process_id() {
     return ::GetCurrentProcessId();
 }
 
+std::error_code os_error_code(int os_code) {
+    return std::error_code(os_code, std::system_category());
+}
+
 std::vector<std::string> utf8_arguments(int argc, char** argv) {
     int count = 0;
     LPWSTR* wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
@@ -293,6 +297,10 @@ FormatResult<void> replace_file(const std::filesystem::path& from,
 
 std::uint64_t process_id() {
     return static_cast<std::uint64_t>(::getpid());
+}
+
+std::error_code os_error_code(int os_code) {
+    return std::error_code(os_code, std::generic_category());
 }
 
 std::vector<std::string> utf8_arguments(int argc, char** argv) {

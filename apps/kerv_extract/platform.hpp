@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <span>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace kerv_extract::platform {
@@ -51,6 +52,10 @@ private:
 FormatResult<void> replace_file(const std::filesystem::path& from, const std::filesystem::path& to);
 
 std::uint64_t process_id();
+
+// The error code of a system error number as `FormatError::os_code` holds it (errno values
+// here, Win32 error codes on Windows).
+std::error_code os_error_code(int os_code);
 
 // The process arguments after the program name as UTF-8 text (on Windows taken from the wide
 // command line, since `argv` there is in the local code page).

@@ -1,5 +1,7 @@
 #include "kerv_extract/records.hpp"
 
+#include "kerv_extract/platform.hpp"
+
 #include <optional>
 
 namespace kerv_extract::records {
@@ -87,52 +89,100 @@ std::string_view error_kind_name(kerv_formats::ErrorKind kind) {
     return "Other";
 }
 
-ExtractError io_error(const kerv_formats::FormatError& error) {
-    return ExtractError{ExtractError::Origin::Io, std::string(error_kind_name(error.kind)),
-                        error.message};
+namespace {
+
+// The kind shown for an error; a path step that is not a folder is no missing file.
+std::string kind_text(kerv_formats::ErrorKind kind, std::error_code code) {
+    if (code && code.default_error_condition() == std::errc::not_a_directory)
+        return "NotADirectory";
+    return std::string(error_kind_name(kind));
 }
 
-ExtractError io_error(std::error_code code) {
-    return io_error(kerv_formats::resource::make_os_error(code));
+std::string path_prefix(const std::filesystem::path& path) {
+    return path_text(path) + ": ";
 }
+
+} // namespace
+
+ExtractError io_error(const kerv_formats::FormatError& error) {
+    const std::error_code code =
+        error.os_code != 0 ? platform::os_error_code(error.os_code) : std::error_code();
+    return ExtractError{ExtractError::Origin::Io, kind_text(error.kind, code), error.message};
+}
+
+ExtractError io_error(const kerv_formats::FormatError& error, const std::filesystem::path& path) {
+    ExtractError result = io_error(error);
+    if (error.os_code != 0)
+        result.message = path_prefix(path) + result.message;
+    return result;
+}
+
+ExtractError io_error(std::error_code code, const std::filesystem::path& path) {
+    const kerv_formats::FormatError error = kerv_formats::resource::make_os_error(code);
+    return ExtractError{ExtractError::Origin::Io, kind_text(error.kind, code),
+                        path_prefix(path) + error.message};
+}
+
+namespace {
+
+// Appends `text` with every control character (C0, DEL and C1) and every byte that is not
+// part of a valid UTF-8 sequence escaped; backslashes and quotation marks too when `quoting`.
+void append_escaped(std::string& out, std::string_view text, bool quoting) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    while (!text.empty()) {
+        const std::size_t length = utf8_sequence_length(text);
+        const auto byte = static_cast<unsigned char>(text.front());
+        if (length == 0) {
+            out += "\\x";
+            out.push_back(kDigits[byte >> 4]);
+            out.push_back(kDigits[byte & 0xF]);
+            text.remove_prefix(1);
+            continue;
+        }
+        // The code point of a control character: a single byte, or C2 80..C2 9F for C1.
+        unsigned control = 0x100;
+        if (length == 1 && (byte < 0x20 || byte == 0x7F))
+            control = byte;
+        else if (length == 2 && byte == 0xC2 && static_cast<unsigned char>(text[1]) <= 0x9F)
+            control = static_cast<unsigned char>(text[1]);
+        const char c = text.front();
+        if (control == '\t') {
+            out += "\\t";
+        } else if (control == '\n') {
+            out += "\\n";
+        } else if (control == '\r') {
+            out += "\\r";
+        } else if (control == 0) {
+            out += "\\0";
+        } else if (control != 0x100) {
+            out += "\\u{";
+            if (control >= 0x10)
+                out.push_back(kDigits[control >> 4]);
+            out.push_back(kDigits[control & 0xF]);
+            out += "}";
+        } else if (quoting && (c == '\\' || c == '"')) {
+            out.push_back('\\');
+            out.push_back(c);
+        } else {
+            out.append(text.substr(0, length));
+        }
+        text.remove_prefix(length);
+    }
+}
+
+} // namespace
 
 std::string quoted_text(std::string_view text) {
     std::string out = "\"";
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        switch (c) {
-        case '\\':
-            out += "\\\\";
-            break;
-        case '"':
-            out += "\\\"";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\0':
-            out += "\\0";
-            break;
-        default:
-            if (byte < 0x20 || byte == 0x7F) {
-                out += "\\u{";
-                static constexpr char kDigits[] = "0123456789abcdef";
-                if (byte >= 0x10)
-                    out.push_back(kDigits[byte >> 4]);
-                out.push_back(kDigits[byte & 0xF]);
-                out += "}";
-            } else {
-                out.push_back(c);
-            }
-        }
-    }
+    append_escaped(out, text, true);
     out += "\"";
+    return out;
+}
+
+std::string console_text(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    append_escaped(out, text, false);
     return out;
 }
 

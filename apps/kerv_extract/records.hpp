@@ -70,12 +70,18 @@ struct ExtractError {
 
 ExtractError own_error(std::string message);
 ExtractError io_error(const kerv_formats::FormatError& error);
-ExtractError io_error(std::error_code code);
+// An error about `path`: an error of the operating system names the path in its message; a
+// reader's own error is kept as it is.
+ExtractError io_error(const kerv_formats::FormatError& error, const std::filesystem::path& path);
+ExtractError io_error(std::error_code code, const std::filesystem::path& path);
 std::string_view error_kind_name(kerv_formats::ErrorKind kind);
 // The text after "Error: " on a failure line.
 std::string render_error(const ExtractError& error);
 // `text` as a double-quoted string with backslash escapes.
 std::string quoted_text(std::string_view text);
+// `text` as it may be shown on a console: control characters (C0, DEL, C1) and bytes that are
+// not UTF-8 escaped as in `quoted_text`, everything else unchanged.
+std::string console_text(std::string_view text);
 
 // Case-insensitive (ASCII) whole-text match with "?" for one byte and "*" for any run.
 bool glob_match(std::string_view pattern, std::string_view text);

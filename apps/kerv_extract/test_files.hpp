@@ -36,6 +36,12 @@ std::vector<std::uint8_t> bytes_of(std::string_view text);
 // Every file and folder below `root`, relative, sorted.
 std::vector<std::string> tree(const std::filesystem::path& root);
 
+// Whether file permissions can make a file unreadable to this process (not for the superuser,
+// nor on Windows).
+bool permissions_bind();
+// Whether this system lets the tests make symbolic links.
+bool can_make_links();
+
 struct RunResult {
     int status = -1;
     std::string out;

@@ -260,7 +260,10 @@ TEST_F(EsaEntryRead, CompressedEntriesDoNotOpenInPlace) {
     temp_.reset();
     expect_error(open_archive_in_container(*container_, "padded").error(), ErrorKind::InvalidData,
                  "container entry PADDED is compressed and cannot be read in place");
+#ifndef _WIN32
+    // Windows keeps the name of a deleted file until its last open handle closes.
     EXPECT_EQ(open_archive_in_container(*container_, "TEN").error().kind, ErrorKind::NotFound);
+#endif
 }
 
 TEST_F(EsaEntryRead, PoisonedLockFailsEveryLaterRead) {

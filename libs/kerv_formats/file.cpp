@@ -81,7 +81,10 @@ void File::close() noexcept {
 }
 
 FormatResult<File> open_file_for_reading(const std::filesystem::path& path) {
-    HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+    // Other programs may still write, rename or delete the file, as on POSIX systems; the
+    // readers check every read against what they were told at opening.
+    HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return last_os_error();

@@ -11,6 +11,8 @@
 namespace kerv_import {
 namespace {
 
+#ifndef _WIN32
+// The POSIX form: KERV_DATA_DIR, then the XDG data folder.
 // Sets or unsets environment variables for one test and restores them afterwards.
 class EnvOverride {
 public:
@@ -67,6 +69,7 @@ TEST(DataDir, FollowsKervDataDirThenTheUsersDataFolder) {
         }
     }
 }
+#endif
 
 std::vector<std::string>* g_seen = nullptr;
 

@@ -6,9 +6,11 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 namespace kerv_import::settings {
 namespace {
@@ -95,6 +97,8 @@ TEST_F(SettingsTest, SaveToABareNameWorksInTheCurrentFolder) {
     EXPECT_EQ(names(), std::vector<std::string>{"updates-v1.conf"});
 }
 
+#ifndef _WIN32
+// A file size limit makes the write fail; Windows has no such per-process limit.
 TEST_F(SettingsTest, FailedWriteLeavesTheOldContentAndNoTemporaryFile) {
     const fs::path target = dir_ / "sound-v1.conf";
     write(target, "old");
@@ -115,6 +119,7 @@ TEST_F(SettingsTest, FailedWriteLeavesTheOldContentAndNoTemporaryFile) {
     EXPECT_EQ(read(target), "old");
     EXPECT_EQ(names(), std::vector<std::string>{"sound-v1.conf"});
 }
+#endif
 
 TEST_F(SettingsTest, FailedRenameRemovesTheTemporaryFile) {
     // A folder in the target's place cannot be replaced by a file.
