@@ -1,0 +1,1 @@
+#include "kerv_app/value_text.hpp"
