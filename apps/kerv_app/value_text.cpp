@@ -23,7 +23,7 @@ std::expected<std::uint64_t, std::string_view> read_unsigned(std::string_view te
         if (c < '0' || c > '9')
             return std::unexpected(kInvalidDigit);
         const auto digit = static_cast<std::uint64_t>(c - '0');
-        if (number > (max - digit) / 10)
+        if (number > max / 10 || digit > max - number * 10)
             return std::unexpected(kIntegerTooLarge);
         number = number * 10 + digit;
     }
