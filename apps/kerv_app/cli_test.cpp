@@ -152,6 +152,21 @@ TEST(RunFunction, HelpEndsTheRunButOnlyWhenReached) {
     EXPECT_EQ(failure_text(run_with({""}, services).outcome), "Unknown argument: ");
 }
 
+TEST(RunFunction, HelpTextHasItsSixBlocks) {
+    const std::string_view help = cli::help_text();
+    EXPECT_TRUE(help.starts_with("Visuals: --ejection-preview seat|freefall|chute"));
+    EXPECT_EQ(std::ranges::count(help, '\n') > 30, true);
+    EXPECT_NE(help.find("\n\nUsage: kerv-app [--free-flight | --viewer | --quick-mission] "
+                        "[--theater CODE] [--capture-terrain OUTPUT.ppm] [--import MEDIA_DIR] "
+                        "[--import-only] [--no-audio] [--smoke-test] [--snapshot OUTPUT.ppm] "
+                        "[--snapshot-state STATE] [--background NAME]\n\n"),
+              std::string_view::npos);
+    EXPECT_TRUE(help.ends_with("checks reporting without retail media.\nTab/arrows + Enter "
+                               "navigate; Escape dismisses; ? contains Exit.\n\n"));
+    // The help never prints the version line.
+    EXPECT_EQ(help.find("(code "), std::string_view::npos);
+}
+
 TEST(RunFunction, ArgumentsThatAreNotUtf8BecomeReplacementText) {
     FakeServices services;
     const RunResult run = run_with({"--theater", "a\xFF"
