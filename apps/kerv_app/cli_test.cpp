@@ -64,12 +64,11 @@ struct RunResult {
 };
 
 RunResult run_with(std::vector<std::string> arguments, FakeServices& services,
-             std::optional<std::vector<std::uint8_t>> picture = std::nullopt,
-             startup::EventLoopSlot* slot = nullptr) {
+                   std::optional<std::vector<std::uint8_t>> picture = std::nullopt,
+                   startup::EventLoopSlot* slot = nullptr) {
     std::ostringstream out;
     std::ostringstream err;
-    RunIo io{[&] { return arguments; }, [](std::string_view) { return std::nullopt; }, &out,
-             &err};
+    RunIo io{[&] { return arguments; }, [](std::string_view) { return std::nullopt; }, &out, &err};
     startup::EventLoopSlot own;
     RunOutcome outcome = run_application(slot ? *slot : own, std::move(picture), io, services);
     return {std::move(outcome), out.str(), err.str()};
@@ -106,7 +105,7 @@ TEST(RunFunction, NoArgumentsPrintsTheBannerAndKeepsEveryDefault) {
 }
 
 TEST(RunFunction, VersionAnywherePrintsOnlyTheVersionLine) {
-    for (const std::vector<std::string> arguments :
+    for (const std::vector<std::string>& arguments :
          {std::vector<std::string>{"--version"}, {"-V"}, {"--free-flight", "-V", "bogus"}}) {
         FakeServices services;
         services.code = 0x1234;
@@ -117,8 +116,7 @@ TEST(RunFunction, VersionAnywherePrintsOnlyTheVersionLine) {
     }
     FakeServices without_content;
     EXPECT_EQ(run_with({"--version"}, without_content).out,
-              "Kerv - v0.2.1 (code 0000ABCD, no imported content, commit " KERV_TEST_COMMIT
-              ")\n");
+              "Kerv - v0.2.1 (code 0000ABCD, no imported content, commit " KERV_TEST_COMMIT ")\n");
 }
 
 TEST(RunFunction, BannerChecksMatchWholeArguments) {
@@ -147,8 +145,7 @@ TEST(RunFunction, HelpEndsTheRunButOnlyWhenReached) {
     EXPECT_EQ(run.out, "Kerv - v0.2.1\n" + std::string(cli::help_text()));
     run = run_with({"-h"}, services);
     EXPECT_TRUE(std::holds_alternative<Finished>(run.outcome));
-    EXPECT_EQ(failure_text(run_with({"foo", "--help"}, services).outcome),
-              "Unknown argument: foo");
+    EXPECT_EQ(failure_text(run_with({"foo", "--help"}, services).outcome), "Unknown argument: foo");
     EXPECT_EQ(failure_text(run_with({""}, services).outcome), "Unknown argument: ");
 }
 
@@ -170,13 +167,12 @@ TEST(RunFunction, HelpTextHasItsSixBlocks) {
 TEST(RunFunction, ArgumentsThatAreNotUtf8BecomeReplacementText) {
     FakeServices services;
     const RunResult run = run_with({"--theater", "a\xFF"
-                                           "b"},
-                             services);
+                                                 "b"},
+                                   services);
     ASSERT_TRUE(services.parsed);
     EXPECT_EQ(services.parsed->modes.theater, "A\xEF\xBF\xBD"
                                               "B");
-    EXPECT_EQ(failure_text(run_with({"\xC3"}, services).outcome),
-              "Unknown argument: \xEF\xBF\xBD");
+    EXPECT_EQ(failure_text(run_with({"\xC3"}, services).outcome), "Unknown argument: \xEF\xBF\xBD");
 }
 
 TEST(RunFunction, ReimportCallPrintsNoBanner) {
@@ -191,12 +187,21 @@ TEST(RunFunction, StageWalkRecordsEachStageInOrder) {
     services.assets = false;
     const RunResult run = run_with({"--watch-replay", "r.kerv-replay"}, services);
     EXPECT_TRUE(std::holds_alternative<Finished>(run.outcome));
-    const std::vector<std::string> expected{
-        kArgumentStage, "data directory and preferences", "asset loading or import",
-        "media source discovery", "media availability and import", "aircraft loading",
-        "audio initialization", "terrain construction", "menu construction",
-        "menu and flight state setup", "replay loading", "controller and input initialization",
-        "application state construction", "saved preferences", kEventLoopStage};
+    const std::vector<std::string> expected{kArgumentStage,
+                                            "data directory and preferences",
+                                            "asset loading or import",
+                                            "media source discovery",
+                                            "media availability and import",
+                                            "aircraft loading",
+                                            "audio initialization",
+                                            "terrain construction",
+                                            "menu construction",
+                                            "menu and flight state setup",
+                                            "replay loading",
+                                            "controller and input initialization",
+                                            "application state construction",
+                                            "saved preferences",
+                                            kEventLoopStage};
     EXPECT_EQ(services.stages, expected);
 }
 
@@ -286,8 +291,7 @@ TEST(Program, ParseErrorsExitWith1NamingTheArgumentStage) {
         const auto [code, output] = run_program(arguments);
         EXPECT_EQ(code, 1) << arguments;
         EXPECT_NE(output.find(message), std::string::npos) << output;
-        EXPECT_NE(output.find("argument parsing and startup options"), std::string::npos)
-            << output;
+        EXPECT_NE(output.find("argument parsing and startup options"), std::string::npos) << output;
     }
     const auto [code, output] = run_program("--version");
     EXPECT_EQ(code, 0);

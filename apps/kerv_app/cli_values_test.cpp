@@ -52,19 +52,25 @@ const std::vector<Refusal> kRefusals = {
     {{"--enemy-ground-start", "+"}, "--enemy-ground-start needs a number, not '+'"},
     {{"--weather-condition"}, "--weather-condition needs 0..5"},
     {{"--weather-condition", "6"}, "--weather-condition needs one of the six source choices"},
-    {{"--weather-condition", "x"}, "--weather-condition needs a number (invalid digit found in string)"},
-    {{"--weather-condition", " 5"}, "--weather-condition needs a number (invalid digit found in string)"},
-    {{"--weather-condition", ""}, "--weather-condition needs a number (cannot parse integer from empty string)"},
+    {{"--weather-condition", "x"},
+     "--weather-condition needs a number (invalid digit found in string)"},
+    {{"--weather-condition", " 5"},
+     "--weather-condition needs a number (invalid digit found in string)"},
+    {{"--weather-condition", ""},
+     "--weather-condition needs a number (cannot parse integer from empty string)"},
     {{"--defenses", "2"}, "--defenses needs an AAA level and a SAM level, each 0 to 3"},
     {{"--defenses", "2", "4"}, "--defenses needs an AAA level and a SAM level, each 0 to 3"},
     {{"--defenses", " 1", "1"}, "--defenses needs an AAA level and a SAM level, each 0 to 3"},
     {{"--ai-mission"}, "--ai-mission needs a preset"},
-    {{"--ai-mission", "Patrol"}, "unknown AI mission preset \"Patrol\"; expected free, cap, intercept, escort, self-defense, hold"},
+    {{"--ai-mission", "Patrol"},
+     "unknown AI mission preset \"Patrol\"; expected free, cap, intercept, escort, self-defense, "
+     "hold"},
     {{"--background"}, "--background needs an asset name"},
     {{"--window-size"}, "--window-size needs WIDTHxHEIGHT"},
     {{"--window-size", "800X600"}, "--window-size needs WIDTHxHEIGHT"},
     {{"--window-size", "axb"}, "--window-size needs a number (invalid digit found in string)"},
-    {{"--window-size", "800x"}, "--window-size needs a number (cannot parse integer from empty string)"},
+    {{"--window-size", "800x"},
+     "--window-size needs a number (cannot parse integer from empty string)"},
     {{"--window-size", "639x480"}, "window size outside 640x480..3840x2160"},
     {{"--window-size", "3840x2161"}, "window size outside 640x480..3840x2160"},
     {{"--shadows"}, "--shadows needs a value"},
@@ -78,7 +84,8 @@ const std::vector<Refusal> kRefusals = {
     {{"--hud-snapshot-state"}, "--hud-snapshot-state needs forward, hover, converting or low"},
     {{"--panel-snapshot"}, "--panel-snapshot needs output path"},
     {{"--window-layout-preview"}, "--window-layout-preview needs a mode"},
-    {{"--window-layout-preview", "Free"}, "--window-layout-preview modes: before, launch, free, landed"},
+    {{"--window-layout-preview", "Free"},
+     "--window-layout-preview modes: before, launch, free, landed"},
     {{"--target-cam-preview"}, "--target-cam-preview needs a mode"},
     {{"--target-cam-preview", "zoom7"},
      "--target-cam-preview modes: free, pinned, tracked, outside, range, close, mask, nolos, "
@@ -95,35 +102,50 @@ const std::vector<Refusal> kRefusals = {
     {{"--instrument-layout", "Small"}, "--instrument-layout needs large or small"},
     {{"--instrument-page"}, "--instrument-page needs 0..9"},
     {{"--instrument-page", "10"}, "--instrument-page needs 0..9"},
-    {{"--instrument-page", "256"}, "--instrument-page needs a number (number too large to fit in target type)"},
+    {{"--instrument-page", "256"},
+     "--instrument-page needs a number (number too large to fit in target type)"},
     {{"--countermeasure-preview"}, "--countermeasure-preview needs 1..7200"},
     {{"--countermeasure-preview", "0"}, "--countermeasure-preview needs 1..7200"},
-    {{"--countermeasure-preview", "x"}, "--countermeasure-preview needs a number (invalid digit found in string)"},
+    {{"--countermeasure-preview", "x"},
+     "--countermeasure-preview needs a number (invalid digit found in string)"},
     {{"--damage-preview"}, "--damage-preview needs 0..1"},
     {{"--damage-preview", "nan"}, "--damage-preview needs 0..1"},
     {{"--damage-preview", "1.5"}, "--damage-preview needs 0..1"},
     {{"--damage-preview", "half"}, "--damage-preview needs a number (invalid float literal)"},
     {{"--damage-preview-ticks"}, "--damage-preview-ticks needs 1..7200"},
     {{"--damage-preview-ticks", "7201"}, "--damage-preview-ticks needs 1..7200"},
-    {{"--damage-preview-section"}, "--damage-preview-section needs nose|cockpit|core|left-wing|right-wing|tail"},
-    {{"--damage-preview-section", "wing"}, "--damage-preview-section needs nose|cockpit|core|left-wing|right-wing|tail"},
-    {{"--sight-preview"}, "--sight-preview needs heading,elevation,ticks (degrees from the AC-130's nose, 0..7200 ticks)"},
-    {{"--sight-preview", "10,20"}, "--sight-preview needs heading,elevation,ticks (degrees from the AC-130's nose, 0..7200 ticks)"},
-    {{"--sight-preview", "10,90,5"}, "--sight-preview needs heading,elevation,ticks (degrees from the AC-130's nose, 0..7200 ticks)"},
+    {{"--damage-preview-section"},
+     "--damage-preview-section needs nose|cockpit|core|left-wing|right-wing|tail"},
+    {{"--damage-preview-section", "wing"},
+     "--damage-preview-section needs nose|cockpit|core|left-wing|right-wing|tail"},
+    {{"--sight-preview"},
+     "--sight-preview needs heading,elevation,ticks (degrees from the AC-130's nose, 0..7200 "
+     "ticks)"},
+    {{"--sight-preview", "10,20"},
+     "--sight-preview needs heading,elevation,ticks (degrees from the AC-130's nose, 0..7200 "
+     "ticks)"},
+    {{"--sight-preview", "10,90,5"},
+     "--sight-preview needs heading,elevation,ticks (degrees from the AC-130's nose, 0..7200 "
+     "ticks)"},
     {{"--sight-preview", "10,x,5"}, "invalid float literal"},
     {{"--hud-target-preview"}, "--hud-target-preview needs bearing,elevation,feet"},
-    {{"--hud-target-preview", "0,0,99"}, "--hud-target-preview needs bearing +/-180, elevation +/-90, range 100..60000 feet"},
-    {{"--hud-target-preview", "0,0,100,1"}, "--hud-target-preview needs bearing +/-180, elevation +/-90, range 100..60000 feet"},
+    {{"--hud-target-preview", "0,0,99"},
+     "--hud-target-preview needs bearing +/-180, elevation +/-90, range 100..60000 feet"},
+    {{"--hud-target-preview", "0,0,100,1"},
+     "--hud-target-preview needs bearing +/-180, elevation +/-90, range 100..60000 feet"},
     {{"--hud-target-preview", "0,,100"}, "cannot parse float from empty string"},
     {{"--ejection-preview"}, "--ejection-preview needs seat, freefall or chute"},
     {{"--ejection-preview", "Seat"}, "--ejection-preview needs seat, freefall or chute"},
     {{"--dummy-aircraft"}, "--dummy-aircraft needs ID,COUNT"},
     {{"--dummy-aircraft", "f16c"}, "--dummy-aircraft needs ID,COUNT"},
-    {{"--dummy-aircraft", "f16c,2,3"}, "--dummy-aircraft needs a number (invalid digit found in string)"},
+    {{"--dummy-aircraft", "f16c,2,3"},
+     "--dummy-aircraft needs a number (invalid digit found in string)"},
     {{"--dummy-aircraft", "zz,2"}, kAircraftList},
     {{"--dummy-aircraft", "f16c,65"}, "--dummy-aircraft needs ID,COUNT"},
-    {{"--dummy-aircraft", "f16c,40", "--dummy-aircraft", "mig29,25"}, "--dummy-aircraft needs ID,COUNT"},
-    {{"--dummy-aircraft", "f16c,18446744073709551615", "--dummy-aircraft", "f16c,2"}, "--dummy-aircraft needs ID,COUNT"},
+    {{"--dummy-aircraft", "f16c,40", "--dummy-aircraft", "mig29,25"},
+     "--dummy-aircraft needs ID,COUNT"},
+    {{"--dummy-aircraft", "f16c,18446744073709551615", "--dummy-aircraft", "f16c,2"},
+     "--dummy-aircraft needs ID,COUNT"},
     {{"--flight-view"}, "--flight-view needs 0..11"},
     {{"--flight-view", "12"}, "--flight-view needs 0..11"},
     {{"--flight-view", "-1"}, "--flight-view needs a number (invalid digit found in string)"},
@@ -138,7 +160,8 @@ const std::vector<Refusal> kRefusals = {
     {{"--flight-reference"}, "--flight-reference needs player, target or missile"},
     {{"--flight-reference", "wing"}, "--flight-reference needs player, target or missile"},
     {{"--flight-panels"}, "--flight-panels needs a list of panels"},
-    {{"--flight-panels", "thought,radar"}, "unknown replay panel radar: use thought, telemetry, guidance, comms or menu"},
+    {{"--flight-panels", "thought,radar"},
+     "unknown replay panel radar: use thought, telemetry, guidance, comms or menu"},
     {{"--animation-probe"}, "--animation-probe needs an output directory"},
     // Replay viewer.
     {{"--watch-replay"}, "--watch-replay needs a recording"},
@@ -152,15 +175,22 @@ const std::vector<Refusal> kRefusals = {
     {{"--replay-speed", "inf"}, "--replay-speed needs a speed such as 16 or -2"},
     {{"--replay-speed", "NaN"}, "--replay-speed needs a speed such as 16 or -2"},
     {{"--replay-ui"}, "--replay-ui needs a list of parts"},
-    {{"--replay-ui", "labels,hud"}, "unknown replay interface part hud: use labels, timer, trails, marks, banner, comms or subtitles"},
+    {{"--replay-ui", "labels,hud"},
+     "unknown replay interface part hud: use labels, timer, trails, marks, banner, comms or "
+     "subtitles"},
     {{"--replay-menu"}, "--replay-menu needs ?, pref, time, help, graphics, sound or controls"},
-    {{"--replay-menu", "Pref"}, "unknown replay menu page Pref: use ?, pref, time, help, graphics, sound or controls"},
+    {{"--replay-menu", "Pref"},
+     "unknown replay menu page Pref: use ?, pref, time, help, graphics, sound or controls"},
     {{"--replay-look-at"}, "--replay-look-at needs aircraft:ID, ground:ID or weapon:ID"},
-    {{"--replay-look-at", "tank:3"}, "tank:3 is not an object: use aircraft:ID, ground:ID or weapon:ID"},
-    {{"--replay-look-at", "aircraft:-1"}, "aircraft:-1 is not an object: use aircraft:ID, ground:ID or weapon:ID"},
-    {{"--replay-look-at", "aircraft"}, "aircraft is not an object: use aircraft:ID, ground:ID or weapon:ID"},
+    {{"--replay-look-at", "tank:3"},
+     "tank:3 is not an object: use aircraft:ID, ground:ID or weapon:ID"},
+    {{"--replay-look-at", "aircraft:-1"},
+     "aircraft:-1 is not an object: use aircraft:ID, ground:ID or weapon:ID"},
+    {{"--replay-look-at", "aircraft"},
+     "aircraft is not an object: use aircraft:ID, ground:ID or weapon:ID"},
     {{"--replay-panels"}, "--replay-panels needs a list of panels"},
-    {{"--replay-panels", "Menu"}, "unknown replay panel Menu: use thought, telemetry, guidance, comms or menu"},
+    {{"--replay-panels", "Menu"},
+     "unknown replay panel Menu: use thought, telemetry, guidance, comms or menu"},
     // AI and encounter probes.
     {{"--ai-probe-ticks"}, "--ai-probe-ticks requires 1..288000"},
     {{"--ai-probe-ticks", "0"}, "--ai-probe-ticks needs 1 to 288000 ticks, not 0"},
@@ -186,10 +216,12 @@ const std::vector<Refusal> kRefusals = {
     {{"--probe-flight-model"}, "--probe-flight-model needs legacy|researched"},
     {{"--probe-flight-model", "hybrid"}, "unknown probe flight model"},
     {{"--probe-ai-flight-model"}, "--probe-ai-flight-model needs standard|all-hybrid"},
-    {{"--probe-ai-flight-model", "hy\"b\nrid"}, "unknown AI flight model \"hy\\\"b\\nrid\"; expected standard, all-hybrid"},
+    {{"--probe-ai-flight-model", "hy\"b\nrid"},
+     "unknown AI flight model \"hy\\\"b\\nrid\"; expected standard, all-hybrid"},
     {{"--probe-wing-size"}, "--probe-wing-size needs 1..5"},
     {{"--probe-wing-size", "6"}, "--probe-wing-size needs 1..5"},
-    {{"--probe-wing-size", "x"}, "--probe-wing-size needs a number (invalid digit found in string)"},
+    {{"--probe-wing-size", "x"},
+     "--probe-wing-size needs a number (invalid digit found in string)"},
     {{"--probe-fight"}, "--probe-fight needs FRIENDLY:ENEMY, each 1..15"},
     {{"--probe-fight", "12"}, "--probe-fight needs FRIENDLY:ENEMY, each 1..15"},
     {{"--probe-fight", "16:3"}, "--probe-fight needs FRIENDLY:ENEMY, each 1..15"},
@@ -197,12 +229,15 @@ const std::vector<Refusal> kRefusals = {
     {{"--probe-lose-player", "soon"}, "--probe-lose-player needs a number, not 'soon'"},
     {{"--probe-player-home"}, "--probe-player-home needs FROM:UNTIL ticks"},
     {{"--probe-player-home", "10"}, "--probe-player-home needs FROM:UNTIL ticks"},
-    {{"--probe-player-home", "10:x"}, "--probe-player-home needs a number (invalid digit found in string)"},
+    {{"--probe-player-home", "10:x"},
+     "--probe-player-home needs a number (invalid digit found in string)"},
     {{"--probe-fuel"}, "--probe-fuel needs pounds of internal fuel"},
     {{"--probe-fuel", "100001"}, "--probe-fuel needs 0..100000 pounds"},
     {{"--probe-fuel", "lots"}, "--probe-fuel needs a number (invalid float literal)"},
-    {{"--probe-missile-release"}, "--probe-missile-release needs empty, close, head-ir, maddog, unlocked-ir or max-range"},
-    {{"--probe-missile-release", "far"}, "--probe-missile-release needs empty, close, head-ir, maddog, unlocked-ir or max-range"},
+    {{"--probe-missile-release"},
+     "--probe-missile-release needs empty, close, head-ir, maddog, unlocked-ir or max-range"},
+    {{"--probe-missile-release", "far"},
+     "--probe-missile-release needs empty, close, head-ir, maddog, unlocked-ir or max-range"},
     {{"--probe-trace"}, "--probe-trace needs seconds"},
     {{"--probe-trace", "0"}, "--probe-trace needs 0..3600 seconds"},
     {{"--probe-trace", "3600.5"}, "--probe-trace needs 0..3600 seconds"},
@@ -223,10 +258,16 @@ const std::vector<Refusal> kRefusals = {
     {{"--probe-threat", "100:HIT"}, "unknown probe threat"},
     {{"--probe-threat", "x:hit"}, "--probe-threat needs a number (invalid digit found in string)"},
     {{"--probe-wing-order"}, "--probe-wing-order needs TICK:ORDER"},
-    {{"--probe-wing-order", "600"}, "--probe-wing-order needs TICK:bug-out, TICK:land-selected, TICK:attack-on-contact, TICK:engage-my-target or TICK:sort, each optionally followed by @MEMBER"},
+    {{"--probe-wing-order", "600"},
+     "--probe-wing-order needs TICK:bug-out, TICK:land-selected, TICK:attack-on-contact, "
+     "TICK:engage-my-target or TICK:sort, each optionally followed by @MEMBER"},
     {{"--probe-wing-order", "600:sort@5"}, "--probe-wing-order @MEMBER needs 1..4"},
-    {{"--probe-wing-order", "600:sort@"}, "--probe-wing-order needs TICK:bug-out, TICK:land-selected, TICK:attack-on-contact, TICK:engage-my-target or TICK:sort, each optionally followed by @MEMBER"},
-    {{"--probe-wing-order", "600:Sort"}, "--probe-wing-order needs TICK:bug-out, TICK:land-selected, TICK:attack-on-contact, TICK:engage-my-target or TICK:sort, each optionally followed by @MEMBER"},
+    {{"--probe-wing-order", "600:sort@"},
+     "--probe-wing-order needs TICK:bug-out, TICK:land-selected, TICK:attack-on-contact, "
+     "TICK:engage-my-target or TICK:sort, each optionally followed by @MEMBER"},
+    {{"--probe-wing-order", "600:Sort"},
+     "--probe-wing-order needs TICK:bug-out, TICK:land-selected, TICK:attack-on-contact, "
+     "TICK:engage-my-target or TICK:sort, each optionally followed by @MEMBER"},
     {{"--probe-wing-order", "x:sort"}, "--probe-wing-order needs a number, not 'x'"},
     {{"--probe-attack"}, "--probe-attack needs TICK or TICK:REPEAT_SECONDS"},
     {{"--probe-attack", "1200:0"}, "--probe-attack needs 0..3600 repeat seconds"},
@@ -236,7 +277,8 @@ const std::vector<Refusal> kRefusals = {
     {{"--probe-player-lock", "600:"}, "--probe-player-lock needs TICK:ID"},
     {{"--probe-player-lock", "x:7"}, "--probe-player-lock needs a number, not 'x'"},
     {{"--probe-wing-route"}, "--probe-wing-route needs EAST_NM:NORTH_NM:ALTITUDE_FT"},
-    {{"--probe-wing-route", "10:-5:60001"}, "--probe-wing-route needs EAST_NM:NORTH_NM:ALTITUDE_FT"},
+    {{"--probe-wing-route", "10:-5:60001"},
+     "--probe-wing-route needs EAST_NM:NORTH_NM:ALTITUDE_FT"},
     {{"--probe-wing-route", "10:-5"}, "--probe-wing-route needs EAST_NM:NORTH_NM:ALTITUDE_FT"},
     {{"--probe-wing-route", "10:y:5"}, "--probe-wing-route needs a number (invalid float literal)"},
     {{"--probe-group"}, "--probe-group needs GROUP:CHOICE[:survive], group 1..6"},
@@ -248,56 +290,84 @@ const std::vector<Refusal> kRefusals = {
     {{"--enemy-skill"}, "--enemy-skill needs novice or average"},
     {{"--enemy-skill", "experienced"}, "--enemy-skill needs novice or average"},
     {{"--separation"}, "--separation needs a distance in nautical miles"},
-    {{"--separation", "15"}, "--separation needs one of [1.0, 2.0, 5.0, 10.0, 20.0, 50.0, 75.0, 100.0, 150.0, 200.0, 300.0] nautical miles"},
+    {{"--separation", "15"},
+     "--separation needs one of [1.0, 2.0, 5.0, 10.0, 20.0, 50.0, 75.0, 100.0, 150.0, 200.0, "
+     "300.0] nautical miles"},
     {{"--separation", "far"}, "--separation needs a number (invalid float literal)"},
     {{"--surface-seed"}, "--surface-seed needs a number"},
-    {{"--surface-seed", "4294967296"}, "--surface-seed needs a number (number too large to fit in target type)"},
+    {{"--surface-seed", "4294967296"},
+     "--surface-seed needs a number (number too large to fit in target type)"},
     {{"--ground-target"}, "--ground-target needs a template stem, for example QTAAA"},
-    {{"--combat-command"}, "--combat-command needs arm/jettison/clear/class/fail/next/target/designate/damage/incoming/target-jammer"},
+    {{"--combat-command"},
+     "--combat-command needs "
+     "arm/jettison/clear/class/fail/next/target/designate/damage/incoming/target-jammer"},
     {{"--combat-command", "fire"}, "unknown combat setup command"},
     {{"--airport-probe"}, "--airport-probe needs ID,X,Y,Z,NAV,GEAR[,HEADING,PITCH]"},
-    {{"--airport-probe", "3,1,2,3,1,0,0"}, "--airport-probe needs ID,X,Y,Z,NAV,GEAR[,HEADING,PITCH]"},
+    {{"--airport-probe", "3,1,2,3,1,0,0"},
+     "--airport-probe needs ID,X,Y,Z,NAV,GEAR[,HEADING,PITCH]"},
     {{"--airport-probe", "3,1,2,inf,1,0"}, "airport probe position must be finite"},
     {{"--airport-probe", "3,1,2,3,1,2"}, "airport probe flags need 0 or 1"},
-    {{"--airport-probe", "3,1,2,3,1,0,10,91"}, "airport probe heading/pitch outside bounded degree range"},
+    {{"--airport-probe", "3,1,2,3,1,0,10,91"},
+     "airport probe heading/pitch outside bounded degree range"},
     {{"--airport-probe", "3,x,2,3,1,0"}, "--airport-probe needs a number (invalid float literal)"},
-    {{"--airport-probe", "x,1,2,3,7,0"}, "--airport-probe needs a number (invalid digit found in string)"},
+    {{"--airport-probe", "x,1,2,3,7,0"},
+     "--airport-probe needs a number (invalid digit found in string)"},
     // Flight diagnostics.
     {{"--flight-fault"}, "--flight-fault needs TICK:INDEX with a system fault index 0..44"},
-    {{"--flight-fault", "600:45"}, "--flight-fault needs TICK:INDEX with a system fault index 0..44"},
+    {{"--flight-fault", "600:45"},
+     "--flight-fault needs TICK:INDEX with a system fault index 0..44"},
     {{"--flight-fault", "600"}, "--flight-fault needs TICK:INDEX with a system fault index 0..44"},
-    {{"--flight-fault", "10:3:4"}, "--flight-fault needs TICK:INDEX with a system fault index 0..44"},
-    {{"--flight-start"}, "--flight-start needs X,Z,HEADING_DEGREES,AGL_FEET (feet from the map's south-west corner)"},
-    {{"--flight-start", "100,200,90,9.99"}, "--flight-start needs X,Z,HEADING_DEGREES,AGL_FEET (feet from the map's south-west corner)"},
-    {{"--flight-start", "100,200,90"}, "--flight-start needs X,Z,HEADING_DEGREES,AGL_FEET (feet from the map's south-west corner)"},
-    {{"--flight-start", "100, 200,90,10"}, "--flight-start needs X,Z,HEADING_DEGREES,AGL_FEET (feet from the map's south-west corner)"},
+    {{"--flight-fault", "10:3:4"},
+     "--flight-fault needs TICK:INDEX with a system fault index 0..44"},
+    {{"--flight-start"},
+     "--flight-start needs X,Z,HEADING_DEGREES,AGL_FEET (feet from the map's south-west corner)"},
+    {{"--flight-start", "100,200,90,9.99"},
+     "--flight-start needs X,Z,HEADING_DEGREES,AGL_FEET (feet from the map's south-west corner)"},
+    {{"--flight-start", "100,200,90"},
+     "--flight-start needs X,Z,HEADING_DEGREES,AGL_FEET (feet from the map's south-west corner)"},
+    {{"--flight-start", "100, 200,90,10"},
+     "--flight-start needs X,Z,HEADING_DEGREES,AGL_FEET (feet from the map's south-west corner)"},
     {{"--flight-fuel"}, "--flight-fuel needs internal fuel in pounds"},
     {{"--flight-fuel", "-0.5"}, "--flight-fuel needs 0..100000 pounds"},
     {{"--flight-fuel", "100000.5"}, "--flight-fuel needs 0..100000 pounds"},
     {{"--flight-fuel", "abc"}, "invalid float literal"},
-    {{"--flight-cheat"}, "--flight-cheat needs extra-g, no-g-effects, no-spins, no-crashes, unlimited-fuel, unlimited-ammo, easy-physics, invulnerable or realistic-damage"},
-    {{"--flight-cheat", "god"}, "--flight-cheat needs extra-g, no-g-effects, no-spins, no-crashes, unlimited-fuel, unlimited-ammo, easy-physics, invulnerable or realistic-damage"},
+    {{"--flight-cheat"},
+     "--flight-cheat needs extra-g, no-g-effects, no-spins, no-crashes, unlimited-fuel, "
+     "unlimited-ammo, easy-physics, invulnerable or realistic-damage"},
+    {{"--flight-cheat", "god"},
+     "--flight-cheat needs extra-g, no-g-effects, no-spins, no-crashes, unlimited-fuel, "
+     "unlimited-ammo, easy-physics, invulnerable or realistic-damage"},
     {{"--flight-trace"}, "--flight-trace needs a tick count"},
     {{"--flight-trace", "x"}, "invalid digit found in string"},
     {{"--flight-bay"}, "missing bay fraction"},
     {{"--flight-bay", "1.5"}, "--flight-bay requires 0..1"},
     {{"--flight-bay", "open"}, "--flight-bay needs a number (invalid float literal)"},
     {{"--flight-devices"}, "animation preview needs comma-separated values"},
-    {{"--flight-devices", "1,1,0,0"}, "--flight-devices requires G,F,B,H,AB in 0..1; --flight-controls requires pitch,roll,rudder in -1..1"},
+    {{"--flight-devices", "1,1,0,0"},
+     "--flight-devices requires G,F,B,H,AB in 0..1; --flight-controls requires pitch,roll,rudder "
+     "in -1..1"},
     {{"--flight-devices", "1,x,0,0,1"}, "--flight-devices needs a number, not 'x'"},
     {{"--flight-controls"}, "animation preview needs comma-separated values"},
-    {{"--flight-controls", "0,0"}, "--flight-devices requires G,F,B,H,AB in 0..1; --flight-controls requires pitch,roll,rudder in -1..1"},
-    {{"--flight-controls", "0,0,1.5"}, "--flight-devices requires G,F,B,H,AB in 0..1; --flight-controls requires pitch,roll,rudder in -1..1"},
+    {{"--flight-controls", "0,0"},
+     "--flight-devices requires G,F,B,H,AB in 0..1; --flight-controls requires pitch,roll,rudder "
+     "in -1..1"},
+    {{"--flight-controls", "0,0,1.5"},
+     "--flight-devices requires G,F,B,H,AB in 0..1; --flight-controls requires pitch,roll,rudder "
+     "in -1..1"},
     {{"--flight-throttle"}, "missing flight throttle"},
     {{"--flight-throttle", "1.0001"}, "--flight-throttle requires 0..1"},
     {{"--flight-throttle", "inf"}, "--flight-throttle requires 0..1"},
     {{"--flight-probe-ticks"}, "--flight-probe-ticks needs a tick count"},
     {{"--flight-probe-ticks", "7201"}, "rendered flight probe limited to one minute"},
     {{"--headless-flight"}, "--headless-flight needs tick count"},
-    {{"--headless-flight", "1e3"}, "--headless-flight needs a number (invalid digit found in string)"},
-    {{"--maneuver"}, "--maneuver needs level, takeoff, pull, loop, roll, stall, spin, bank-left, bank-right or hover"},
+    {{"--headless-flight", "1e3"},
+     "--headless-flight needs a number (invalid digit found in string)"},
+    {{"--maneuver"},
+     "--maneuver needs level, takeoff, pull, loop, roll, stall, spin, bank-left, bank-right or "
+     "hover"},
     {{"--maneuver", "Level"}, "unsupported maneuver"},
-    {{"--native-flight-tables"}, "--native-flight-tables needs a directory containing sine-q15.bin and atan-pa.bin"},
+    {{"--native-flight-tables"},
+     "--native-flight-tables needs a directory containing sine-q15.bin and atan-pa.bin"},
     {{"--native-flight-trig"}, "--native-flight-trig needs extracted sine-q15.bin path"},
     // Network.
     {{"--connect"}, "--connect needs HOST or HOST:PORT"},
@@ -349,12 +419,15 @@ const std::vector<Refusal> kRefusals = {
     {{"--combat-probe-ticks"}, "--combat-probe-ticks requires 1..7200"},
     {{"--combat-probe-ticks", "0"}, "combat probe tick limit exceeded"},
     {{"--combat-probe-ticks", "7201"}, "combat probe tick limit exceeded"},
-    {{"--combat-probe-ticks", " 5"}, "--combat-probe-ticks needs a number (invalid digit found in string)"},
+    {{"--combat-probe-ticks", " 5"},
+     "--combat-probe-ticks needs a number (invalid digit found in string)"},
     {{"--gunsight-probe"}, "--gunsight-probe needs a probe name"},
-    {{"--gunsight-probe", "orbit"}, "--gunsight-probe needs one of pin-orbit, fire-no-target, track-out-of-arc, splash-105"},
+    {{"--gunsight-probe", "orbit"},
+     "--gunsight-probe needs one of pin-orbit, fire-no-target, track-out-of-arc, splash-105"},
     {{"--gunsight-dump"}, "--gunsight-dump needs a CSV path"},
     {{"--loadout"}, "--loadout needs none or guns"},
-    {{"--loadout", "all"}, "--loadout needs none (every store off) or guns (everything but the gun off)"},
+    {{"--loadout", "all"},
+     "--loadout needs none (every store off) or guns (everything but the gun off)"},
     {{"--weapon-slot"}, "--weapon-slot requires a 1-based PT weapon slot"},
     {{"--weapon-slot", "x"}, "--weapon-slot needs a number (invalid digit found in string)"},
     {{"--sensor-channel"}, "--sensor-channel needs radar or ir"},
@@ -395,92 +468,197 @@ struct Acceptance {
 const std::vector<Acceptance> kAcceptances = {
     {{"--ground-start", " 12 "}, [](const Options& o) { return o.modes.ground_start == 12u; }},
     {{"--ground-start", "+12"}, [](const Options& o) { return o.modes.ground_start == 12u; }},
-    {{"--aircraft", "MIG29"}, [](const Options& o) { return o.modes.aircraft == AircraftId::Mig29; }},
-    {{"--weather-condition", "+5"}, [](const Options& o) { return o.modes.weather_condition == 5; }},
-    {{"--defenses", "+1", "0"}, [](const Options& o) { return o.modes.aaa_level == 1 && o.modes.sam_level == 0; }},
-    {{"--window-size", "3840x2160"}, [](const Options& o) { return o.modes.window_width == 3840 && o.modes.window_size_given; }},
-    {{"--ai-mission", " Self_Defense "}, [](const Options& o) { return o.modes.ai_mission == mission::MissionIntent::SelfDefense; }},
+    {{"--aircraft", "MIG29"},
+     [](const Options& o) { return o.modes.aircraft == AircraftId::Mig29; }},
+    {{"--weather-condition", "+5"},
+     [](const Options& o) { return o.modes.weather_condition == 5; }},
+    {{"--defenses", "+1", "0"},
+     [](const Options& o) { return o.modes.aaa_level == 1 && o.modes.sam_level == 0; }},
+    {{"--window-size", "3840x2160"},
+     [](const Options& o) { return o.modes.window_width == 3840 && o.modes.window_size_given; }},
+    {{"--ai-mission", " Self_Defense "},
+     [](const Options& o) { return o.modes.ai_mission == mission::MissionIntent::SelfDefense; }},
     {{"--render-scale", "110", "--original-graphics", "--shadows", "high"},
      [](const Options& o) {
          return o.modes.graphics_overrides ==
                 std::vector<std::pair<std::string, std::string>>{
                     {"--render-scale", "110"}, {"--original-graphics", ""}, {"--shadows", "high"}};
      }},
-    {{"--quick-mission", "--free-flight"}, [](const Options& o) { return o.modes.launch_mode == LaunchMode::FreeFlight; }},
+    {{"--quick-mission", "--free-flight"},
+     [](const Options& o) { return o.modes.launch_mode == LaunchMode::FreeFlight; }},
     {{"--capture-terrain", "a.ppm", "--free-flight"},
-     [](const Options& o) { return o.modes.launch_mode == LaunchMode::FreeFlight && o.captures.capture_run; }},
-    {{"--controls-menu"}, [](const Options& o) { return o.modes.flight_menu && o.modes.controls_menu && o.modes.launch_mode == LaunchMode::FreeFlight; }},
+     [](const Options& o) {
+         return o.modes.launch_mode == LaunchMode::FreeFlight && o.captures.capture_run;
+     }},
+    {{"--controls-menu"},
+     [](const Options& o) {
+         return o.modes.flight_menu && o.modes.controls_menu &&
+                o.modes.launch_mode == LaunchMode::FreeFlight;
+     }},
     {{"--systems-preview", "+12,13", "--systems-preview", "14"},
      [](const Options& o) { return o.captures.systems_preview == std::vector<std::uint64_t>{14}; }},
     {{"--sight-preview", "-360,89,100.5"},
-     [](const Options& o) { return o.captures.sight_preview && o.captures.sight_preview->ticks == 101.0 && o.modes.live_fire; }},
-    {{"--hud-target-preview", "-180,90,60000"}, [](const Options& o) { return o.captures.hud_target_preview.has_value(); }},
+     [](const Options& o) {
+         return o.captures.sight_preview && o.captures.sight_preview->ticks == 101.0 &&
+                o.modes.live_fire;
+     }},
+    {{"--hud-target-preview", "-180,90,60000"},
+     [](const Options& o) { return o.captures.hud_target_preview.has_value(); }},
     {{"--dummy-aircraft", "f16c,2", "--dummy-aircraft", "MIG29,62"},
      [](const Options& o) {
          return o.captures.dummy_aircraft ==
-                    std::vector<std::pair<AircraftId, std::uint64_t>>{{AircraftId::F16C, 2}, {AircraftId::Mig29, 62}} &&
+                    std::vector<std::pair<AircraftId, std::uint64_t>>{{AircraftId::F16C, 2},
+                                                                      {AircraftId::Mig29, 62}} &&
                 o.modes.launch_mode == LaunchMode::FreeFlight;
      }},
     {{"--flight-view", "13"}, [](const Options& o) { return o.captures.flight_view == 13; }},
-    {{"--flight-zoom", "4", "--flight-zoom", "0.5"}, [](const Options& o) { return o.captures.flight_zoom == 0.5f; }},
-    {{"--flight-look", "-360,45"}, [](const Options& o) { return o.captures.look_yaw_deg == -360.0f && o.captures.look_pitch_deg == 45.0f; }},
+    {{"--flight-zoom", "4", "--flight-zoom", "0.5"},
+     [](const Options& o) { return o.captures.flight_zoom == 0.5f; }},
+    {{"--flight-look", "-360,45"},
+     [](const Options& o) {
+         return o.captures.look_yaw_deg == -360.0f && o.captures.look_pitch_deg == 45.0f;
+     }},
     {{"--flight-panels", "thought, ,menu"},
      [](const Options& o) {
-         return o.captures.open_panels == std::vector{replay_viewer::PanelKind::Thought, replay_viewer::PanelKind::Menu} && o.captures.debug_panels;
+         return o.captures.open_panels == std::vector{replay_viewer::PanelKind::Thought,
+                                                      replay_viewer::PanelKind::Menu} &&
+                o.captures.debug_panels;
      }},
     {{"--replay-tick", " 40 "}, [](const Options& o) { return o.replay.viewer.start_tick == 40u; }},
-    {{"--replay-speed", " -2 "}, [](const Options& o) { return o.replay.viewer.playback_speed == -2.0; }},
-    {{"--replay-speed", "0"}, [](const Options& o) { return o.replay.viewer.playback_speed == 0.0; }},
-    {{"--replay-clean", "--replay-ui", "labels"}, [](const Options& o) { return !o.replay.viewer.ui.clean && o.replay.viewer.ui.labels && !o.replay.viewer.ui.timer; }},
-    {{"--replay-ui", "none", "--replay-clean"}, [](const Options& o) { return o.replay.viewer.ui.clean && !o.replay.viewer.ui.labels; }},
-    {{"--replay-ui", "labels,timer,subtitles,marks,banner"}, [](const Options& o) { return o.replay.viewer == replay_viewer::ViewerSettings{}; }},
+    {{"--replay-speed", " -2 "},
+     [](const Options& o) { return o.replay.viewer.playback_speed == -2.0; }},
+    {{"--replay-speed", "0"},
+     [](const Options& o) { return o.replay.viewer.playback_speed == 0.0; }},
+    {{"--replay-clean", "--replay-ui", "labels"},
+     [](const Options& o) {
+         return !o.replay.viewer.ui.clean && o.replay.viewer.ui.labels && !o.replay.viewer.ui.timer;
+     }},
+    {{"--replay-ui", "none", "--replay-clean"},
+     [](const Options& o) { return o.replay.viewer.ui.clean && !o.replay.viewer.ui.labels; }},
+    {{"--replay-ui", "labels,timer,subtitles,marks,banner"},
+     [](const Options& o) { return o.replay.viewer == replay_viewer::ViewerSettings{}; }},
     {{"--replay-menu", "?"}, [](const Options& o) { return o.replay.viewer.menu_page == 0; }},
-    {{"--replay-look-at", "weapon : +7"}, [](const Options& o) { return o.replay.viewer.look_at == replay_viewer::LookAt{replay_viewer::SubjectKind::Weapon, 7}; }},
-    {{"--ai-probe-ticks", " +600 "}, [](const Options& o) { return o.probes.ai_probe_ticks == 600u && !o.probes.ai_roster_probe && o.modes.ai_wings; }},
-    {{"--ai-probe-ticks", "5", "--ai-roster-probe-ticks", "7"}, [](const Options& o) { return o.probes.ai_probe_ticks == 7u && o.probes.ai_roster_probe; }},
+    {{"--replay-look-at", "weapon : +7"},
+     [](const Options& o) {
+         return o.replay.viewer.look_at ==
+                replay_viewer::LookAt{replay_viewer::SubjectKind::Weapon, 7};
+     }},
+    {{"--ai-probe-ticks", " +600 "},
+     [](const Options& o) {
+         return o.probes.ai_probe_ticks == 600u && !o.probes.ai_roster_probe && o.modes.ai_wings;
+     }},
+    {{"--ai-probe-ticks", "5", "--ai-roster-probe-ticks", "7"},
+     [](const Options& o) { return o.probes.ai_probe_ticks == 7u && o.probes.ai_roster_probe; }},
     {{"--probe-trace", "0.001", "--probe-fuel-trace", "3600"},
-     [](const Options& o) { return o.probes.probe.trace_ticks == 1u && o.probes.probe.fuel_trace_ticks == 432000u; }},
-    {{"--ai-lean-sensors", "--probe-guns"}, [](const Options& o) { return o.probes.probe.test_settings.lean_sensors && o.probes.probe.player_guns; }},
-    {{"--ai-lean-sensors", "off"}, [](const Options& o) { return !o.probes.probe.test_settings.lean_sensors; }},
-    {{"--ai-observe-hz", "40"}, [](const Options& o) { return o.probes.probe.test_settings.observe_every == 3u; }},
-    {{"--probe-ai-flight-model", "ALL_Hybrid"}, [](const Options& o) { return o.probes.probe.ai_flight_model == ai::AiFlightModel::AllHybrid; }},
+     [](const Options& o) {
+         return o.probes.probe.trace_ticks == 1u && o.probes.probe.fuel_trace_ticks == 432000u;
+     }},
+    {{"--ai-lean-sensors", "--probe-guns"},
+     [](const Options& o) {
+         return o.probes.probe.test_settings.lean_sensors && o.probes.probe.player_guns;
+     }},
+    {{"--ai-lean-sensors", "off"},
+     [](const Options& o) { return !o.probes.probe.test_settings.lean_sensors; }},
+    {{"--ai-observe-hz", "40"},
+     [](const Options& o) { return o.probes.probe.test_settings.observe_every == 3u; }},
+    {{"--probe-ai-flight-model", "ALL_Hybrid"},
+     [](const Options& o) {
+         return o.probes.probe.ai_flight_model == ai::AiFlightModel::AllHybrid;
+     }},
     {{"--probe-wing-order", "600:sort@+2"},
-     [](const Options& o) { return o.probes.probe.wing_orders == std::vector<ProbeWingOrder>{{600, WingOrder::Sort, 2}}; }},
-    {{"--probe-attack", "1200"}, [](const Options& o) { return o.probes.probe.attack == std::pair<std::uint64_t, std::uint64_t>{1200, 0}; }},
-    {{"--probe-attack", "1200:0.001"}, [](const Options& o) { return o.probes.probe.attack == std::pair<std::uint64_t, std::uint64_t>{1200, 1}; }},
-    {{"--probe-player-lock", "600:7"}, [](const Options& o) { return o.probes.probe.data_link && o.probes.probe.player_locks.size() == 1; }},
-    {{"--probe-wing-route", "10:-5:0"}, [](const Options& o) { return o.probes.probe.wing_route.size() == 1; }},
+     [](const Options& o) {
+         return o.probes.probe.wing_orders ==
+                std::vector<ProbeWingOrder>{{600, WingOrder::Sort, 2}};
+     }},
+    {{"--probe-attack", "1200"},
+     [](const Options& o) {
+         return o.probes.probe.attack == std::pair<std::uint64_t, std::uint64_t>{1200, 0};
+     }},
+    {{"--probe-attack", "1200:0.001"},
+     [](const Options& o) {
+         return o.probes.probe.attack == std::pair<std::uint64_t, std::uint64_t>{1200, 1};
+     }},
+    {{"--probe-player-lock", "600:7"},
+     [](const Options& o) {
+         return o.probes.probe.data_link && o.probes.probe.player_locks.size() == 1;
+     }},
+    {{"--probe-wing-route", "10:-5:0"},
+     [](const Options& o) { return o.probes.probe.wing_route.size() == 1; }},
     {{"--probe-group", "1:3:survive:more"},
-     [](const Options& o) { return o.probes.probe.groups.size() == 1 && o.probes.probe.groups[0].group == 0 && o.probes.probe.groups[0].choice == 3 && o.probes.probe.groups[0].survive; }},
-    {{"--probe-render-at", "100,200", "--probe-render-at", "300"}, [](const Options& o) { return o.probes.probe.render_ticks == std::vector<std::uint64_t>{300}; }},
+     [](const Options& o) {
+         return o.probes.probe.groups.size() == 1 && o.probes.probe.groups[0].group == 0 &&
+                o.probes.probe.groups[0].choice == 3 && o.probes.probe.groups[0].survive;
+     }},
+    {{"--probe-render-at", "100,200", "--probe-render-at", "300"},
+     [](const Options& o) {
+         return o.probes.probe.render_ticks == std::vector<std::uint64_t>{300};
+     }},
     {{"--separation", "20.0"}, [](const Options& o) { return o.ai.separation_nm == 20.0; }},
     {{"--airport-probe", "3,1,2,3,1,0,-720,-90"},
-     [](const Options& o) { return o.ai.airport_probe && o.ai.airport_probe->id == 3 && o.ai.airport_probe->nav && !o.ai.airport_probe->gear && o.ai.airport_probe->attitude; }},
+     [](const Options& o) {
+         return o.ai.airport_probe && o.ai.airport_probe->id == 3 && o.ai.airport_probe->nav &&
+                !o.ai.airport_probe->gear && o.ai.airport_probe->attitude;
+     }},
     {{"--combat-command", "chaff"},
-     [](const Options& o) { return o.modes.live_fire && o.modes.launch_mode == LaunchMode::FreeFlight && o.ai.combat_setup.size() == 1; }},
-    {{"--flight-fault", "600:44", "--flight-cheat", "unlimited-fuel", "--flight-cheat", "unlimited-fuel"},
-     [](const Options& o) { return o.flight.flight_faults.size() == 1 && o.flight.flight_cheats.size() == 2; }},
-    {{"--flight-start", "100,200,90,10"}, [](const Options& o) { return o.flight.flight_start && o.flight.flight_start->agl_ft == 10.0; }},
-    {{"--flight-devices", " 1 , 1,0,0,1"}, [](const Options& o) { return o.flight.flight_devices && o.flight.flight_devices->size() == 5; }},
-    {{"--flight-controls", "-1,0,1"}, [](const Options& o) { return o.flight.flight_controls && o.flight.flight_controls->front() == -1.0; }},
-    {{"--flight-probe-ticks", "0"}, [](const Options& o) { return o.flight.flight_probe_ticks == 0u; }},
-    {{"--maneuver", "settle:anything"}, [](const Options& o) { return o.flight.maneuver == "settle:anything"; }},
-    {{"--native-flight-trig", "s.bin"}, [](const Options& o) { return o.flight.native_flight_report; }},
+     [](const Options& o) {
+         return o.modes.live_fire && o.modes.launch_mode == LaunchMode::FreeFlight &&
+                o.ai.combat_setup.size() == 1;
+     }},
+    {{"--flight-fault", "600:44", "--flight-cheat", "unlimited-fuel", "--flight-cheat",
+      "unlimited-fuel"},
+     [](const Options& o) {
+         return o.flight.flight_faults.size() == 1 && o.flight.flight_cheats.size() == 2;
+     }},
+    {{"--flight-start", "100,200,90,10"},
+     [](const Options& o) {
+         return o.flight.flight_start && o.flight.flight_start->agl_ft == 10.0;
+     }},
+    {{"--flight-devices", " 1 , 1,0,0,1"},
+     [](const Options& o) {
+         return o.flight.flight_devices && o.flight.flight_devices->size() == 5;
+     }},
+    {{"--flight-controls", "-1,0,1"},
+     [](const Options& o) {
+         return o.flight.flight_controls && o.flight.flight_controls->front() == -1.0;
+     }},
+    {{"--flight-probe-ticks", "0"},
+     [](const Options& o) { return o.flight.flight_probe_ticks == 0u; }},
+    {{"--maneuver", "settle:anything"},
+     [](const Options& o) { return o.flight.maneuver == "settle:anything"; }},
+    {{"--native-flight-trig", "s.bin"},
+     [](const Options& o) { return o.flight.native_flight_report; }},
     {{"--retail-stall-speeds"}, [](const Options& o) { return o.flight.retail_stall_speeds; }},
     {{"--map-port", "0", "--find-games", "0.1", "--browse", "3600"},
-     [](const Options& o) { return o.network.map_port_seconds == 0.0 && o.network.find_games_seconds == 0.1 && o.network.browse_seconds == 3600.0; }},
+     [](const Options& o) {
+         return o.network.map_port_seconds == 0.0 && o.network.find_games_seconds == 0.1 &&
+                o.network.browse_seconds == 3600.0;
+     }},
     {{"--from", "-0", "--rate", " 60 ", "--ids", "0, 7"},
-     [](const Options& o) { return o.recordings.export_from_s == 0.0 && o.recordings.export_rate_hz == 60.0 && o.recordings.export_ids == std::vector<std::uint32_t>{0, 7}; }},
-    {{"--recording-diff", "a", "b"}, [](const Options& o) { return o.recordings.recording_diff.has_value(); }},
-    {{"--monitor-inputs", "30", "--list-inputs"}, [](const Options& o) { return o.input.device_tool->monitor_seconds == 2u; }},
-    {{"--list-inputs", "--monitor-inputs", " 30"}, [](const Options& o) { return o.input.device_tool->monitor_seconds == 30u; }},
-    {{"--monitor-inputs", "30", "--test-rumble", "only"}, [](const Options& o) { return o.input.device_tool->monitor_seconds == 30u; }},
-    {{"--test-rumble", "only"}, [](const Options& o) { return o.input.device_tool->monitor_seconds == 2u && o.input.device_tool->rumble_device == "only"; }},
+     [](const Options& o) {
+         return o.recordings.export_from_s == 0.0 && o.recordings.export_rate_hz == 60.0 &&
+                o.recordings.export_ids == std::vector<std::uint32_t>{0, 7};
+     }},
+    {{"--recording-diff", "a", "b"},
+     [](const Options& o) { return o.recordings.recording_diff.has_value(); }},
+    {{"--monitor-inputs", "30", "--list-inputs"},
+     [](const Options& o) { return o.input.device_tool->monitor_seconds == 2u; }},
+    {{"--list-inputs", "--monitor-inputs", " 30"},
+     [](const Options& o) { return o.input.device_tool->monitor_seconds == 30u; }},
+    {{"--monitor-inputs", "30", "--test-rumble", "only"},
+     [](const Options& o) { return o.input.device_tool->monitor_seconds == 30u; }},
+    {{"--test-rumble", "only"},
+     [](const Options& o) {
+         return o.input.device_tool->monitor_seconds == 2u &&
+                o.input.device_tool->rumble_device == "only";
+     }},
     {{"--no-controllers"}, [](const Options& o) { return !o.input.controllers_enabled; }},
-    {{"--combat-probe-ticks", "7200"}, [](const Options& o) { return o.weapons.combat_probe_ticks == 7200u && o.modes.live_fire; }},
+    {{"--combat-probe-ticks", "7200"},
+     [](const Options& o) { return o.weapons.combat_probe_ticks == 7200u && o.modes.live_fire; }},
     {{"--scope-range", "25.0"}, [](const Options& o) { return o.weapons.scope_range == 2; }},
-    {{"--missile-sag"}, [](const Options& o) { return o.weapons.missile_sag && o.weapons.missile_acceptance; }},
-    {{"--validate-maps", "--validate-ils"}, [](const Options& o) { return o.validation.validate_maps && o.validation.validate_ils; }},
+    {{"--missile-sag"},
+     [](const Options& o) { return o.weapons.missile_sag && o.weapons.missile_acceptance; }},
+    {{"--validate-maps", "--validate-ils"},
+     [](const Options& o) { return o.validation.validate_maps && o.validation.validate_ils; }},
 };
 
 TEST(OptionValues, AcceptedValuesAreStored) {
@@ -501,7 +679,8 @@ TEST(OptionValues, ListsHaveTheirLimits) {
     EXPECT_EQ(options_of(arguments).flight.flight_faults.size(), 64u);
     arguments.push_back("--flight-fault");
     arguments.push_back("10:1");
-    EXPECT_EQ(error_of(arguments), "--flight-fault needs TICK:INDEX with a system fault index 0..44");
+    EXPECT_EQ(error_of(arguments),
+              "--flight-fault needs TICK:INDEX with a system fault index 0..44");
 
     std::vector<std::string> events;
     for (int i = 0; i < 40; ++i)

@@ -160,6 +160,8 @@ constexpr std::string_view kHelp =
 
 } // namespace
 
-std::string_view help_text() { return kHelp; }
+std::string_view help_text() {
+    return kHelp;
+}
 
 } // namespace kerv_app::cli

@@ -35,7 +35,9 @@ private:
 
 using ParseResult = std::expected<void, std::string>;
 
-inline ParseResult fail(std::string message) { return std::unexpected(std::move(message)); }
+inline ParseResult fail(std::string message) {
+    return std::unexpected(std::move(message));
+}
 
 // One option of the parse loop: its name and its handler, called with the cursor after the
 // name and the name as typed.
@@ -48,13 +50,19 @@ struct OptionSpec {
 OptionSpec switch_option(std::string_view name, std::function<void(Options&)> set);
 
 // An option taking the next argument; `missing` is the message when there is none.
-OptionSpec value_option(
-    std::string_view name, std::string missing,
-    std::function<ParseResult(Options&, std::string value, std::string_view name)> store);
+OptionSpec
+value_option(std::string_view name, std::string missing,
+             std::function<ParseResult(Options&, std::string value, std::string_view name)> store);
 
 // An option taking the next argument as it is.
 OptionSpec text_option(std::string_view name, std::string missing,
                        std::function<void(Options&, std::string)> store);
+
+// An option taking one of `words` exactly; `store` gets the word's index. `missing` is the
+// message without a value, `unknown` for any other word.
+OptionSpec word_option(std::string_view name, std::string missing, std::string unknown,
+                       std::vector<std::string_view> words,
+                       std::function<void(Options&, std::size_t)> store);
 
 // "<option> needs a number (<reason>)".
 std::string number_error(std::string_view option, std::string_view reason);

@@ -117,7 +117,13 @@ enum class ProbeGeometry : std::uint8_t { Head, Rear, Side };
 enum class ProbeFlightModel : std::uint8_t { Legacy, Researched };
 enum class MissileRelease : std::uint8_t { Empty, Close, HeadIr, Maddog, UnlockedIr, MaxRange };
 enum class ProbeEventKind : std::uint8_t { Fault, Hit, Gun, Aaa };
-enum class WingOrder : std::uint8_t { EngageMyTarget, AttackOnContact, BugOut, LandAtSelected, Sort };
+enum class WingOrder : std::uint8_t {
+    EngageMyTarget,
+    AttackOnContact,
+    BugOut,
+    LandAtSelected,
+    Sort
+};
 
 struct ProbeEvent {
     std::uint64_t tick = 0;

@@ -120,10 +120,9 @@ std::vector<OptionSpec> ai_flight_options() {
                           o.modes.live_fire = true;
                           o.modes.launch_mode = LaunchMode::FreeFlight;
                       }),
-        value_option("--airport-probe", std::string(kProbeSyntax),
-                     [](Options& o, std::string v, std::string_view) {
-                         return read_airport_probe(o, v);
-                     }),
+        value_option(
+            "--airport-probe", std::string(kProbeSyntax),
+            [](Options& o, std::string v, std::string_view) { return read_airport_probe(o, v); }),
         switch_option("--rotor-probe", [](Options& o) { o.ai.rotor_probe = true; }),
     };
 }

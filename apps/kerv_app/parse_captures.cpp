@@ -14,28 +14,13 @@ namespace {
 // Total dummy fixtures a flight may hold, over every --dummy-aircraft.
 constexpr std::uint64_t kMaxDummyFixtures = 64;
 
-void free_flight(Options& o) { o.modes.launch_mode = LaunchMode::FreeFlight; }
-
-// One of `words`, or `message`.
-template <class T, std::size_t N>
-OptionSpec word_option(std::string_view name, std::string message,
-                       const std::array<std::string_view, N>& words,
-                       std::function<void(Options&, T)> store) {
-    return value_option(name, message,
-                        [message, words, store](Options& o, std::string v,
-                                                std::string_view) -> ParseResult {
-                            for (std::size_t i = 0; i < N; ++i) {
-                                if (v == words[i]) {
-                                    store(o, static_cast<T>(i));
-                                    return {};
-                                }
-                            }
-                            return fail(message);
-                        });
+void free_flight(Options& o) {
+    o.modes.launch_mode = LaunchMode::FreeFlight;
 }
 
 // Exactly three decimals separated by commas; the parse error alone for a bad piece.
-std::expected<std::optional<std::array<double, 3>>, std::string> three_decimals(std::string_view v) {
+std::expected<std::optional<std::array<double, 3>>, std::string>
+three_decimals(std::string_view v) {
     const auto pieces = split_all(v, ',');
     std::vector<double> values;
     for (const std::string_view piece : pieces) {
@@ -53,6 +38,8 @@ std::expected<std::optional<std::array<double, 3>>, std::string> three_decimals(
     return std::optional<std::array<double, 3>>{{values[0], values[1], values[2]}};
 }
 
+constexpr const char* kSectionMessage =
+    "--damage-preview-section needs nose|cockpit|core|left-wing|right-wing|tail";
 constexpr std::string_view kSightMessage =
     "--sight-preview needs heading,elevation,ticks (degrees from the AC-130's nose, 0..7200 "
     "ticks)";
@@ -68,17 +55,17 @@ constexpr std::string_view kTargetingModes =
 // Tick counts 1..7200, `message` when missing or out of range.
 OptionSpec ticks_option(std::string_view name, std::string message,
                         std::function<void(Options&, std::uint64_t)> store) {
-    return value_option(name, message,
-                        [message, store](Options& o, std::string v,
-                                         std::string_view typed) -> ParseResult {
-                            auto n = read_u64(v);
-                            if (!n)
-                                return fail(number_error(typed, n.error()));
-                            if (*n < 1 || *n > 7200)
-                                return fail(message);
-                            store(o, *n);
-                            return {};
-                        });
+    return value_option(
+        name, message,
+        [message, store](Options& o, std::string v, std::string_view typed) -> ParseResult {
+            auto n = read_u64(v);
+            if (!n)
+                return fail(number_error(typed, n.error()));
+            if (*n < 1 || *n > 7200)
+                return fail(message);
+            store(o, *n);
+            return {};
+        });
 }
 
 } // namespace
@@ -105,11 +92,9 @@ std::vector<OptionSpec> capture_options() {
                     }),
         text_option("--hud-snapshot", "--hud-snapshot needs output path",
                     [](Options& o, std::string v) { o.captures.hud_snapshot = Path(v); }),
-        text_option("--hud-snapshot-state",
-                    "--hud-snapshot-state needs forward, hover, converting or low",
-                    [](Options& o, std::string v) {
-                        o.captures.hud_snapshot_state = std::move(v);
-                    }),
+        text_option(
+            "--hud-snapshot-state", "--hud-snapshot-state needs forward, hover, converting or low",
+            [](Options& o, std::string v) { o.captures.hud_snapshot_state = std::move(v); }),
         text_option("--panel-snapshot", "--panel-snapshot needs output path",
                     [](Options& o, std::string v) { o.captures.panel_snapshot = Path(v); }),
         value_option("--window-layout-preview", "--window-layout-preview needs a mode",
@@ -120,16 +105,15 @@ std::vector<OptionSpec> capture_options() {
                          o.captures.window_layout_state = std::move(v);
                          return {};
                      }),
-        value_option("--target-cam-preview", "--target-cam-preview needs a mode",
-                     [](Options& o, std::string v, std::string_view) -> ParseResult {
-                         if (!cockpit::is_gunsight_preview_mode(v) &&
-                             !cockpit::is_targeting_preview_mode(v))
-                             return fail("--target-cam-preview modes: " +
-                                         std::string(kGunsightModes) + ". Targeting page: " +
-                                         std::string(kTargetingModes));
-                         o.captures.target_cam_preview = std::move(v);
-                         return {};
-                     }),
+        value_option(
+            "--target-cam-preview", "--target-cam-preview needs a mode",
+            [](Options& o, std::string v, std::string_view) -> ParseResult {
+                if (!cockpit::is_gunsight_preview_mode(v) && !cockpit::is_targeting_preview_mode(v))
+                    return fail("--target-cam-preview modes: " + std::string(kGunsightModes) +
+                                ". Targeting page: " + std::string(kTargetingModes));
+                o.captures.target_cam_preview = std::move(v);
+                return {};
+            }),
         value_option("--systems-preview",
                      "--systems-preview needs comma-separated damage indices 1..35",
                      [](Options& o, std::string v, std::string_view) -> ParseResult {
@@ -177,28 +161,27 @@ std::vector<OptionSpec> capture_options() {
                      }),
         ticks_option("--damage-preview-ticks", "--damage-preview-ticks needs 1..7200",
                      [](Options& o, std::uint64_t n) { o.captures.damage_preview_ticks = n; }),
-        word_option<DamageSection>(
-            "--damage-preview-section",
-            "--damage-preview-section needs nose|cockpit|core|left-wing|right-wing|tail",
-            std::array<std::string_view, 6>{"nose", "cockpit", "core", "left-wing", "right-wing",
-                                            "tail"},
-            [](Options& o, DamageSection s) { o.captures.damage_preview_section = s; }),
-        value_option("--sight-preview", std::string(kSightMessage),
-                     [](Options& o, std::string v, std::string_view) -> ParseResult {
-                         auto values = three_decimals(v);
-                         if (!values)
-                             return fail(values.error());
-                         if (!*values)
-                             return fail(std::string(kSightMessage));
-                         const auto [heading, elevation, ticks] = **values;
-                         if (std::abs(heading) > 360.0 || std::abs(elevation) > 89.0 ||
-                             ticks < 0.0 || ticks > 7200.0)
-                             return fail(std::string(kSightMessage));
-                         o.captures.sight_preview = SightPreview{heading, elevation,
-                                                                 std::round(ticks)};
-                         o.modes.live_fire = true;
-                         return {};
-                     }),
+        word_option("--damage-preview-section", kSectionMessage, kSectionMessage,
+                    {"nose", "cockpit", "core", "left-wing", "right-wing", "tail"},
+                    [](Options& o, std::size_t i) {
+                        o.captures.damage_preview_section = static_cast<DamageSection>(i);
+                    }),
+        value_option(
+            "--sight-preview", std::string(kSightMessage),
+            [](Options& o, std::string v, std::string_view) -> ParseResult {
+                auto values = three_decimals(v);
+                if (!values)
+                    return fail(values.error());
+                if (!*values)
+                    return fail(std::string(kSightMessage));
+                const auto [heading, elevation, ticks] = **values;
+                if (std::abs(heading) > 360.0 || std::abs(elevation) > 89.0 || ticks < 0.0 ||
+                    ticks > 7200.0)
+                    return fail(std::string(kSightMessage));
+                o.captures.sight_preview = SightPreview{heading, elevation, std::round(ticks)};
+                o.modes.live_fire = true;
+                return {};
+            }),
         value_option(
             "--hud-target-preview", "--hud-target-preview needs bearing,elevation,feet",
             [](Options& o, std::string v, std::string_view) -> ParseResult {
@@ -287,10 +270,12 @@ std::vector<OptionSpec> capture_options() {
                          o.captures.look_pitch_deg = p;
                          return {};
                      }),
-        word_option<FlightReference>(
-            "--flight-reference", "--flight-reference needs player, target or missile",
-            std::array<std::string_view, 3>{"player", "target", "missile"},
-            [](Options& o, FlightReference r) { o.captures.flight_reference = r; }),
+        word_option("--flight-reference", "--flight-reference needs player, target or missile",
+                    "--flight-reference needs player, target or missile",
+                    {"player", "target", "missile"},
+                    [](Options& o, std::size_t i) {
+                        o.captures.flight_reference = static_cast<FlightReference>(i);
+                    }),
         switch_option("--flight-map",
                       [](Options& o) {
                           o.modes.flight_map = true;

@@ -12,16 +12,39 @@ namespace kerv_app::cli {
 namespace {
 
 constexpr std::array<std::string_view, 9> kCheats{
-    "extra-g",        "no-g-effects",   "no-spins",         "no-crashes",  "unlimited-fuel",
-    "unlimited-ammo", "invulnerable",   "realistic-damage", "easy-physics"};
+    "extra-g",        "no-g-effects", "no-spins",         "no-crashes",  "unlimited-fuel",
+    "unlimited-ammo", "invulnerable", "realistic-damage", "easy-physics"};
 
-constexpr std::array<std::string_view, 30> kManeuvers{
-    "level",     "takeoff",       "takeoff-gear-early", "takeoff-gear-airborne", "pull",
-    "loop",      "roll",          "stall",              "spin",                  "spin-recover",
-    "stall-recover", "climb",     "dive",               "overspeed",             "rudder",
-    "nosewheel", "gcurve",        "sprint",             "devices",               "autopilot",
-    "waypoint",  "eject",         "eject-low",          "land",                  "land-gear-up",
-    "land-hard", "land-off-runway", "bank-left",        "bank-right",            "hover"};
+constexpr std::array<std::string_view, 30> kManeuvers{"level",
+                                                      "takeoff",
+                                                      "takeoff-gear-early",
+                                                      "takeoff-gear-airborne",
+                                                      "pull",
+                                                      "loop",
+                                                      "roll",
+                                                      "stall",
+                                                      "spin",
+                                                      "spin-recover",
+                                                      "stall-recover",
+                                                      "climb",
+                                                      "dive",
+                                                      "overspeed",
+                                                      "rudder",
+                                                      "nosewheel",
+                                                      "gcurve",
+                                                      "sprint",
+                                                      "devices",
+                                                      "autopilot",
+                                                      "waypoint",
+                                                      "eject",
+                                                      "eject-low",
+                                                      "land",
+                                                      "land-gear-up",
+                                                      "land-hard",
+                                                      "land-off-runway",
+                                                      "bank-left",
+                                                      "bank-right",
+                                                      "hover"};
 
 constexpr std::string_view kFaultMessage =
     "--flight-fault needs TICK:INDEX with a system fault index 0..44";
@@ -42,17 +65,17 @@ bool contains(std::span<const std::string_view> words, std::string_view word) {
 // A finite fraction 0..1; `missing` and `range` are the option's messages.
 OptionSpec fraction_option(std::string_view name, std::string missing, std::string range,
                            std::optional<double> FlightOptions::*field) {
-    return value_option(name, std::move(missing),
-                        [range, field](Options& o, std::string v,
-                                       std::string_view typed) -> ParseResult {
-                            auto f = read_f64(v);
-                            if (!f)
-                                return fail(number_error(typed, f.error()));
-                            if (!std::isfinite(*f) || *f < 0.0 || *f > 1.0)
-                                return fail(range);
-                            o.flight.*field = *f;
-                            return {};
-                        });
+    return value_option(
+        name, std::move(missing),
+        [range, field](Options& o, std::string v, std::string_view typed) -> ParseResult {
+            auto f = read_f64(v);
+            if (!f)
+                return fail(number_error(typed, f.error()));
+            if (!std::isfinite(*f) || *f < 0.0 || *f > 1.0)
+                return fail(range);
+            o.flight.*field = *f;
+            return {};
+        });
 }
 
 // --flight-devices (five fractions 0..1) and --flight-controls (three deflections -1..1).
@@ -94,24 +117,24 @@ std::vector<OptionSpec> flight_options() {
                          o.flight.flight_faults.emplace_back(*tick, *index);
                          return {};
                      }),
-        value_option("--flight-start", std::string(kStartMessage),
-                     [](Options& o, std::string v, std::string_view) -> ParseResult {
-                         const auto pieces = split_all(v, ',');
-                         if (pieces.size() != 4)
-                             return fail(std::string(kStartMessage));
-                         std::array<double, 4> values{};
-                         for (std::size_t i = 0; i < 4; ++i) {
-                             auto f = read_f64(pieces[i]);
-                             if (!f || !std::isfinite(*f))
-                                 return fail(std::string(kStartMessage));
-                             values[i] = *f;
-                         }
-                         if (values[3] < 10.0 || values[3] > 90000.0)
-                             return fail(std::string(kStartMessage));
-                         o.flight.flight_start =
-                             FlightStart{values[0], values[1], values[2], values[3]};
-                         return {};
-                     }),
+        value_option(
+            "--flight-start", std::string(kStartMessage),
+            [](Options& o, std::string v, std::string_view) -> ParseResult {
+                const auto pieces = split_all(v, ',');
+                if (pieces.size() != 4)
+                    return fail(std::string(kStartMessage));
+                std::array<double, 4> values{};
+                for (std::size_t i = 0; i < 4; ++i) {
+                    auto f = read_f64(pieces[i]);
+                    if (!f || !std::isfinite(*f))
+                        return fail(std::string(kStartMessage));
+                    values[i] = *f;
+                }
+                if (values[3] < 10.0 || values[3] > 90000.0)
+                    return fail(std::string(kStartMessage));
+                o.flight.flight_start = FlightStart{values[0], values[1], values[2], values[3]};
+                return {};
+            }),
         value_option("--flight-fuel", "--flight-fuel needs internal fuel in pounds",
                      [](Options& o, std::string v, std::string_view) -> ParseResult {
                          auto f = read_f64(v);
@@ -185,17 +208,17 @@ std::vector<OptionSpec> flight_options() {
                       [](Options& o) { o.flight.retail_stall_speeds = true; }),
         switch_option("--legacy-flight",
                       [](Options& o) { o.flight.flight_model_choice = FlightModelChoice::Legacy; }),
-        switch_option("--researched-flight",
-                      [](Options& o) {
-                          o.flight.flight_model_choice = FlightModelChoice::Researched;
-                      }),
+        switch_option(
+            "--researched-flight",
+            [](Options& o) { o.flight.flight_model_choice = FlightModelChoice::Researched; }),
         switch_option("--native-flight-report",
                       [](Options& o) { o.flight.native_flight_report = true; }),
         text_option("--native-flight-tables",
                     "--native-flight-tables needs a directory containing sine-q15.bin and "
                     "atan-pa.bin",
                     [](Options& o, std::string v) { o.flight.native_tables_dir = Path(v); }),
-        text_option("--native-flight-trig", "--native-flight-trig needs extracted sine-q15.bin path",
+        text_option("--native-flight-trig",
+                    "--native-flight-trig needs extracted sine-q15.bin path",
                     [](Options& o, std::string v) {
                         o.flight.native_trig_path = Path(v);
                         o.flight.native_flight_report = true;

@@ -13,9 +13,8 @@ const std::unordered_map<std::string_view, OptionSpec>& option_index() {
     static const auto index = [] {
         std::unordered_map<std::string_view, OptionSpec> map;
         for (auto family : {mode_options, capture_options, replay_options, probe_options,
-                            probe_event_options, ai_flight_options, flight_options,
-                            network_options, recording_options, input_options, weapon_options,
-                            validation_options}) {
+                            probe_event_options, ai_flight_options, flight_options, network_options,
+                            recording_options, input_options, weapon_options, validation_options}) {
             for (OptionSpec& spec : family())
                 map.emplace(spec.name, std::move(spec));
         }
@@ -59,6 +58,8 @@ bool has_console_argument(const std::vector<std::string>& arguments) {
     return any_equals(arguments, {"--browse", "--map-port", "--find-games"});
 }
 
-std::size_t known_option_count() { return option_index().size(); }
+std::size_t known_option_count() {
+    return option_index().size();
+}
 
 } // namespace kerv_app::cli

@@ -8,7 +8,9 @@ namespace kerv_app::cli {
 
 namespace {
 
-void free_flight(Options& o) { o.modes.launch_mode = LaunchMode::FreeFlight; }
+void free_flight(Options& o) {
+    o.modes.launch_mode = LaunchMode::FreeFlight;
+}
 
 // An optional "+" and digits (untrimmed), at most 3; any failure gives `message`.
 std::expected<std::uint8_t, std::string> parse_defense_level(const std::optional<std::string>& text,
@@ -22,10 +24,12 @@ std::expected<std::uint8_t, std::string> parse_defense_level(const std::optional
 }
 
 constexpr std::string_view kGraphicsOptions[] = {
-    "--anti-aliasing",      "--render-scale",       "--spotting-aid",
-    "--terrain-filtering",  "--building-distance",  "--building-detail",
-    "--vegetation-texture", "--vegetation-texture-distance", "--vegetation-distance",
-    "--vegetation-detail",  "--vegetation-density", "--shadows",
+    "--anti-aliasing",       "--render-scale",
+    "--spotting-aid",        "--terrain-filtering",
+    "--building-distance",   "--building-detail",
+    "--vegetation-texture",  "--vegetation-texture-distance",
+    "--vegetation-distance", "--vegetation-detail",
+    "--vegetation-density",  "--shadows",
     "--shadow-distance"};
 
 } // namespace
@@ -159,19 +163,17 @@ std::vector<OptionSpec> mode_options() {
                          o.modes.window_size_given = true;
                          return {};
                      }),
-        switch_option("--original-graphics",
-                      [](Options& o) {
-                          o.modes.graphics_overrides.emplace_back("--original-graphics", "");
-                      }),
+        switch_option(
+            "--original-graphics",
+            [](Options& o) { o.modes.graphics_overrides.emplace_back("--original-graphics", ""); }),
     };
     for (const std::string_view name : kGraphicsOptions) {
-        table.push_back(value_option(name, std::string(name) + " needs a value",
-                                     [](Options& o, std::string v,
-                                        std::string_view typed) -> ParseResult {
-                                         o.modes.graphics_overrides.emplace_back(std::string(typed),
-                                                                                 std::move(v));
-                                         return {};
-                                     }));
+        table.push_back(value_option(
+            name, std::string(name) + " needs a value",
+            [](Options& o, std::string v, std::string_view typed) -> ParseResult {
+                o.modes.graphics_overrides.emplace_back(std::string(typed), std::move(v));
+                return {};
+            }));
     }
     return table;
 }

@@ -16,15 +16,15 @@ OptionSpec network_text(std::string_view name, std::string missing, NetworkField
 // Seconds from `low` to 3600; a value that is no number, or NaN, fails the range test too.
 OptionSpec seconds_option(std::string_view name, std::string message, double low,
                           std::optional<double> NetworkOptions::*field) {
-    return value_option(name, message,
-                        [message, low, field](Options& o, std::string v,
-                                              std::string_view) -> ParseResult {
-                            const auto seconds = read_f64(v);
-                            if (!seconds || !(*seconds >= low && *seconds <= 3600.0))
-                                return fail(message);
-                            o.network.*field = *seconds;
-                            return {};
-                        });
+    return value_option(
+        name, message,
+        [message, low, field](Options& o, std::string v, std::string_view) -> ParseResult {
+            const auto seconds = read_f64(v);
+            if (!seconds || !(*seconds >= low && *seconds <= 3600.0))
+                return fail(message);
+            o.network.*field = *seconds;
+            return {};
+        });
 }
 
 } // namespace

@@ -10,23 +10,8 @@ namespace kerv_app::cli {
 
 namespace {
 
-ProbeOptions& probe(Options& o) { return o.probes.probe; }
-
-template <class T, std::size_t N>
-OptionSpec word_option(std::string_view name, std::string missing, std::string unknown,
-                       std::array<std::string_view, N> words,
-                       std::function<void(Options&, T)> store) {
-    return value_option(name, std::move(missing),
-                        [unknown, words, store](Options& o, std::string v,
-                                                std::string_view) -> ParseResult {
-                            for (std::size_t i = 0; i < N; ++i) {
-                                if (v == words[i]) {
-                                    store(o, static_cast<T>(i));
-                                    return {};
-                                }
-                            }
-                            return fail(unknown);
-                        });
+ProbeOptions& probe(Options& o) {
+    return o.probes.probe;
 }
 
 OptionSpec probe_ticks_option(std::string_view name, bool roster) {
@@ -61,8 +46,7 @@ OptionSpec aircraft_option(std::string_view name, std::string missing,
 OptionSpec trace_option(std::string_view name, std::uint64_t ProbeOptions::*field) {
     const std::string typed(name);
     return value_option(name, typed + " needs seconds",
-                        [typed, field](Options& o, std::string v,
-                                       std::string_view) -> ParseResult {
+                        [typed, field](Options& o, std::string v, std::string_view) -> ParseResult {
                             auto seconds = read_f64(v);
                             if (!seconds)
                                 return fail(number_error(typed, seconds.error()));
@@ -124,22 +108,22 @@ std::vector<OptionSpec> probe_options() {
                         &ProbeOptions::enemy_aircraft),
         aircraft_option("--probe-friendly-aircraft", "--probe-friendly-aircraft needs an aircraft",
                         &ProbeOptions::friendly_aircraft),
-        word_option<ProbeSkill>(
+        word_option(
             "--probe-enemy-skill", "--probe-enemy-skill needs novice|average|experienced|ace",
-            "unknown probe skill",
-            std::array<std::string_view, 4>{"novice", "average", "experienced", "ace"},
-            [](Options& o, ProbeSkill s) { probe(o).enemy_skill = s; }),
-        word_option<ProbeGeometry>("--probe-geometry", "--probe-geometry needs head|rear|side",
-                                   "unknown probe geometry",
-                                   std::array<std::string_view, 3>{"head", "rear", "side"},
-                                   [](Options& o, ProbeGeometry g) { probe(o).geometry = g; }),
+            "unknown probe skill", {"novice", "average", "experienced", "ace"},
+            [](Options& o, std::size_t i) { probe(o).enemy_skill = static_cast<ProbeSkill>(i); }),
+        word_option(
+            "--probe-geometry", "--probe-geometry needs head|rear|side", "unknown probe geometry",
+            {"head", "rear", "side"},
+            [](Options& o, std::size_t i) { probe(o).geometry = static_cast<ProbeGeometry>(i); }),
         switch_option("--probe-guns", [](Options& o) { probe(o).player_guns = true; }),
         switch_option("--probe-ai-guns-only", [](Options& o) { probe(o).ai_guns_only = true; }),
         switch_option("--probe-blind-wing", [](Options& o) { probe(o).blind_wing = true; }),
-        word_option<ProbeFlightModel>(
-            "--probe-flight-model", "--probe-flight-model needs legacy|researched",
-            "unknown probe flight model", std::array<std::string_view, 2>{"legacy", "researched"},
-            [](Options& o, ProbeFlightModel m) { probe(o).flight_model = m; }),
+        word_option("--probe-flight-model", "--probe-flight-model needs legacy|researched",
+                    "unknown probe flight model", {"legacy", "researched"},
+                    [](Options& o, std::size_t i) {
+                        probe(o).flight_model = static_cast<ProbeFlightModel>(i);
+                    }),
         value_option("--probe-ai-flight-model", "--probe-ai-flight-model needs standard|all-hybrid",
                      [](Options& o, std::string v, std::string_view) -> ParseResult {
                          auto model = ai::parse_ai_flight_model(v);
@@ -167,8 +151,8 @@ std::vector<OptionSpec> probe_options() {
                              return fail(std::string(kMessage));
                          const auto friendly = read_u64(parts->first);
                          const auto enemy = read_u64(parts->second);
-                         if (!friendly || !enemy || *friendly < 1 || *friendly > 15 ||
-                             *enemy < 1 || *enemy > 15)
+                         if (!friendly || !enemy || *friendly < 1 || *friendly > 15 || *enemy < 1 ||
+                             *enemy > 15)
                              return fail(std::string(kMessage));
                          probe(o).fight = std::pair{*friendly, *enemy};
                          return {};
@@ -208,15 +192,15 @@ std::vector<OptionSpec> probe_options() {
                          probe(o).fuel_lbs = *f;
                          return {};
                      }),
-        word_option<MissileRelease>(
-            "--probe-missile-release",
-            "--probe-missile-release needs empty, close, head-ir, maddog, unlocked-ir or "
-            "max-range",
-            "--probe-missile-release needs empty, close, head-ir, maddog, unlocked-ir or "
-            "max-range",
-            std::array<std::string_view, 6>{"empty", "close", "head-ir", "maddog", "unlocked-ir",
-                                            "max-range"},
-            [](Options& o, MissileRelease m) { probe(o).missile_release = m; }),
+        word_option("--probe-missile-release",
+                    "--probe-missile-release needs empty, close, head-ir, maddog, unlocked-ir or "
+                    "max-range",
+                    "--probe-missile-release needs empty, close, head-ir, maddog, unlocked-ir or "
+                    "max-range",
+                    {"empty", "close", "head-ir", "maddog", "unlocked-ir", "max-range"},
+                    [](Options& o, std::size_t i) {
+                        probe(o).missile_release = static_cast<MissileRelease>(i);
+                    }),
         trace_option("--probe-trace", &ProbeOptions::trace_ticks),
         trace_option("--probe-fuel-trace", &ProbeOptions::fuel_trace_ticks),
         trace_option("--probe-rotor-trace", &ProbeOptions::rotor_trace_ticks),
@@ -369,7 +353,8 @@ std::vector<OptionSpec> probe_event_options() {
                              values.push_back(*f);
                          }
                          if (values.size() != 3 || !std::isfinite(values[0]) ||
-                             !std::isfinite(values[1]) || !(values[2] >= 0.0 && values[2] <= 60000.0))
+                             !std::isfinite(values[1]) ||
+                             !(values[2] >= 0.0 && values[2] <= 60000.0))
                              return fail(std::string(kRouteSyntax));
                          probe(o).wing_route.push_back({values[0], values[1], values[2]});
                          return {};
@@ -385,8 +370,8 @@ std::vector<OptionSpec> probe_event_options() {
                              return fail(std::string(kGroupSyntax));
                          if (*group < 1 || *group > 6)
                              return fail(std::string(kGroupSyntax));
-                         probe(o).groups.push_back({static_cast<std::uint8_t>(*group - 1), *choice,
-                                                    pieces.size() >= 3});
+                         probe(o).groups.push_back(
+                             {static_cast<std::uint8_t>(*group - 1), *choice, pieces.size() >= 3});
                          return {};
                      }),
         value_option("--probe-render-at", "--probe-render-at needs TICK,...",

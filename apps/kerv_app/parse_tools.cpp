@@ -24,8 +24,7 @@ OptionSpec recording_path(std::string_view name, std::string missing, RecordingP
 OptionSpec mission_seconds(std::string_view name, std::optional<double> RecordingOptions::*field) {
     const std::string typed(name);
     return value_option(name, typed + " needs seconds of mission time",
-                        [typed, field](Options& o, std::string v,
-                                       std::string_view) -> ParseResult {
+                        [typed, field](Options& o, std::string v, std::string_view) -> ParseResult {
                             auto f = parse_f64_text(typed, v);
                             if (!f)
                                 return fail(f.error());
@@ -132,8 +131,7 @@ std::vector<OptionSpec> input_options() {
                     [](Options& o, std::string v) { device_tool(o).rumble_device = std::move(v); }),
         text_option("--write-input-profile", "--write-input-profile needs a new path",
                     [](Options& o, std::string v) { device_tool(o).new_profile_path = Path(v); }),
-        switch_option("--no-controllers",
-                      [](Options& o) { o.input.controllers_enabled = false; }),
+        switch_option("--no-controllers", [](Options& o) { o.input.controllers_enabled = false; }),
     };
 }
 
@@ -196,11 +194,11 @@ std::vector<OptionSpec> weapon_options() {
                       }),
         switch_option("--missile-acceptance",
                       [](Options& o) { o.weapons.missile_acceptance = true; }),
-        switch_option("--compatibility-weapons",
-                      [](Options& o) {
-                          o.ai.combat_setup.push_back(
-                              {combat::CombatKind::CompatibilityWeapons, 0});
-                      }),
+        switch_option(
+            "--compatibility-weapons",
+            [](Options& o) {
+                o.ai.combat_setup.push_back({combat::CombatKind::CompatibilityWeapons, 0});
+            }),
         switch_option("--sensor-summary", [](Options& o) { o.weapons.sensor_summary = true; }),
         value_option("--sensor-channel", "--sensor-channel needs radar or ir",
                      [](Options& o, std::string v, std::string_view) -> ParseResult {
@@ -212,8 +210,9 @@ std::vector<OptionSpec> weapon_options() {
                              return fail("--sensor-channel needs radar or ir");
                          return {};
                      }),
-        value_option("--scope-range", "--scope-range needs a recovered scope setting in nautical "
-                                      "miles",
+        value_option("--scope-range",
+                     "--scope-range needs a recovered scope setting in nautical "
+                     "miles",
                      [](Options& o, std::string v, std::string_view typed) -> ParseResult {
                          auto f = read_f64(v);
                          if (!f)
@@ -232,10 +231,9 @@ std::vector<OptionSpec> weapon_options() {
 
 std::vector<OptionSpec> validation_options() {
     std::vector<OptionSpec> table{
-        text_option("--validate-wing-loadout", "--validate-wing-loadout needs an output directory",
-                    [](Options& o, std::string v) {
-                        o.validation.validate_wing_loadout = Path(v);
-                    }),
+        text_option(
+            "--validate-wing-loadout", "--validate-wing-loadout needs an output directory",
+            [](Options& o, std::string v) { o.validation.validate_wing_loadout = Path(v); }),
     };
     const std::pair<std::string_view, ValidationFlag> flags[] = {
         {"--validate-ordnance", &ValidationOptions::validate_ordnance},

@@ -8,9 +8,9 @@ namespace kerv_app::cockpit {
 
 bool is_gunsight_preview_mode(std::string_view word) {
     static constexpr std::array<std::string_view, 19> kWords{
-        "free",   "pinned", "tracked", "outside", "range",       "close",         "mask",
-        "nolos",  "empty",  "returning", "gimbal", "gimbal-text", "gimbal-bitmap", "zoom1",
-        "zoom2",  "zoom3",  "zoom4",   "zoom5",   "zoom6"};
+        "free",  "pinned", "tracked",   "outside", "range",       "close",         "mask",
+        "nolos", "empty",  "returning", "gimbal",  "gimbal-text", "gimbal-bitmap", "zoom1",
+        "zoom2", "zoom3",  "zoom4",     "zoom5",   "zoom6"};
     for (const std::string_view known : kWords) {
         if (word == known)
             return true;
@@ -22,10 +22,10 @@ bool is_gunsight_preview_mode(std::string_view word) {
 
 bool is_targeting_preview_mode(std::string_view word) {
     static constexpr std::array<std::string_view, 20> kWords{
-        "lase",   "lase-off", "lase-mask",  "lase-mask-range", "lase-mask-terrain",
-        "lase-pin", "ready",  "slew",       "limit",           "tti",
-        "impact", "buddy",    "both",       "buddy-nosight",   "flir",
-        "flir-tracked", "seeker", "seeker-gbu", "seeker-centre", "seeker-static"};
+        "lase",         "lase-off", "lase-mask",  "lase-mask-range", "lase-mask-terrain",
+        "lase-pin",     "ready",    "slew",       "limit",           "tti",
+        "impact",       "buddy",    "both",       "buddy-nosight",   "flir",
+        "flir-tracked", "seeker",   "seeker-gbu", "seeker-centre",   "seeker-static"};
     for (const std::string_view known : kWords) {
         if (word == known)
             return true;

@@ -82,9 +82,8 @@ std::expected<LookAt, std::string> parse_look_at_subject(std::string_view text) 
 namespace kerv_app::replay_screens {
 
 std::expected<std::uint8_t, std::string> parse_replay_menu_page(std::string_view text) {
-    static constexpr std::array<std::string_view, 7> kPages{"?",        "pref",  "time",
-                                                            "help",     "graphics", "sound",
-                                                            "controls"};
+    static constexpr std::array<std::string_view, 7> kPages{"?",        "pref",  "time",    "help",
+                                                            "graphics", "sound", "controls"};
     for (std::size_t i = 0; i < kPages.size(); ++i) {
         if (text == kPages[i])
             return static_cast<std::uint8_t>(i);

@@ -10,8 +10,8 @@
 #include <ostream>
 
 #ifdef _WIN32
-#include <windows.h>
 #include <shellapi.h>
+#include <windows.h>
 #endif
 
 namespace kerv_app::run {
@@ -24,20 +24,34 @@ using startup::RunOutcome;
 
 const char* stage_text(Stage stage) {
     switch (stage) {
-    case Stage::DataDirectory: return "data directory and preferences";
-    case Stage::AssetLoading: return "asset loading or import";
-    case Stage::MediaDiscovery: return "media source discovery";
-    case Stage::MediaImport: return "media availability and import";
-    case Stage::NewlyImportedAssets: return "loading newly imported assets";
-    case Stage::AircraftLoading: return "aircraft loading";
-    case Stage::AudioInitialization: return "audio initialization";
-    case Stage::TerrainConstruction: return "terrain construction";
-    case Stage::MenuConstruction: return "menu construction";
-    case Stage::MenuAndFlightSetup: return "menu and flight state setup";
-    case Stage::ReplayLoading: return "replay loading";
-    case Stage::InputInitialization: return "controller and input initialization";
-    case Stage::ApplicationState: return "application state construction";
-    case Stage::SavedPreferences: return "saved preferences";
+    case Stage::DataDirectory:
+        return "data directory and preferences";
+    case Stage::AssetLoading:
+        return "asset loading or import";
+    case Stage::MediaDiscovery:
+        return "media source discovery";
+    case Stage::MediaImport:
+        return "media availability and import";
+    case Stage::NewlyImportedAssets:
+        return "loading newly imported assets";
+    case Stage::AircraftLoading:
+        return "aircraft loading";
+    case Stage::AudioInitialization:
+        return "audio initialization";
+    case Stage::TerrainConstruction:
+        return "terrain construction";
+    case Stage::MenuConstruction:
+        return "menu construction";
+    case Stage::MenuAndFlightSetup:
+        return "menu and flight state setup";
+    case Stage::ReplayLoading:
+        return "replay loading";
+    case Stage::InputInitialization:
+        return "controller and input initialization";
+    case Stage::ApplicationState:
+        return "application state construction";
+    case Stage::SavedPreferences:
+        return "saved preferences";
     }
     return "startup";
 }
@@ -101,7 +115,9 @@ RunOutcome withhold_in_outcome(RunOutcome outcome, const std::vector<std::string
     return outcome;
 }
 
-RunOutcome failed(std::string message) { return Failed{AppError{std::move(message), {}}}; }
+RunOutcome failed(std::string message) {
+    return Failed{AppError{std::move(message), {}}};
+}
 
 // The stages, the event loop and what follows it.
 RunOutcome walk_stages(startup::EventLoopSlot& slot, StageContext& context,
@@ -127,9 +143,9 @@ RunOutcome walk_stages(startup::EventLoopSlot& slot, StageContext& context,
                 return std::move(*outcome);
         }
     }
-    for (const Stage stage : {Stage::AircraftLoading, Stage::AudioInitialization,
-                              Stage::TerrainConstruction, Stage::MenuConstruction,
-                              Stage::MenuAndFlightSetup}) {
+    for (const Stage stage :
+         {Stage::AircraftLoading, Stage::AudioInitialization, Stage::TerrainConstruction,
+          Stage::MenuConstruction, Stage::MenuAndFlightSetup}) {
         if (auto outcome = run(stage))
             return std::move(*outcome);
     }
@@ -199,21 +215,27 @@ void ProgramStageServices::set_startup_stage(const char* text) {
     diagnostics::set_startup_stage(text);
 }
 
-void ProgramStageServices::flush_startup_log() { diagnostics::flush_startup_log(); }
+void ProgramStageServices::flush_startup_log() {
+    diagnostics::flush_startup_log();
+}
 
 std::optional<std::uint32_t> ProgramStageServices::content_code() {
     // The session lobby's content check is not built: no content code can be had.
     return std::nullopt;
 }
 
-std::uint32_t ProgramStageServices::empty_content_code() { return 0; }
+std::uint32_t ProgramStageServices::empty_content_code() {
+    return 0;
+}
 
 void ProgramStageServices::set_retail_stall_speeds(bool on) {
     // Kept here until the flight models' process-wide switch is part of the program.
     retail_stall_speeds_ = on;
 }
 
-StageStep ProgramStageServices::after_parsing(cli::Options&) { return Continue{}; }
+StageStep ProgramStageServices::after_parsing(cli::Options&) {
+    return Continue{};
+}
 
 StageStep ProgramStageServices::run_stage(Stage stage, StageContext&) {
     return RunOutcome(failed(std::string("this build of kerv-app cannot do the stage \"") +

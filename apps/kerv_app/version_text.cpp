@@ -6,7 +6,9 @@
 
 namespace kerv_app::replay_screens {
 
-std::string version_title() { return "Kerv - v" + std::string(build_info::kVersion); }
+std::string version_title() {
+    return "Kerv - v" + std::string(build_info::kVersion);
+}
 
 std::string version_line(std::optional<std::uint32_t> content_code, std::uint32_t empty_code) {
     char code[16];

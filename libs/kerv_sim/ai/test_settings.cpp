@@ -8,8 +8,10 @@ std::optional<std::uint32_t> observe_every_for_rate(std::uint32_t hz) {
     case 60:
     case 40:
     case 30:
-    case 20: return 120 / hz;
-    default: return std::nullopt;
+    case 20:
+        return 120 / hz;
+    default:
+        return std::nullopt;
     }
 }
 

@@ -8,14 +8,44 @@ namespace kerv_sim::combat {
 
 namespace {
 
-constexpr std::array<std::string_view, kCombatCommandKinds> kNames{
-    "next", "gun-group-next", "gun-group-toggle", "selection-next", "selection-previous",
-    "selection-nav", "selection-dry", "seeker-mode", "compatibility-weapons", "target-heat:",
-    "target-distance:", "empty-range", "target-radar", "designate", "designate-previous",
-    "designate-visual", "designate-id:", "designate-visual-id:", "clear", "air-ground",
-    "nearest-ground", "laze", "sight-next", "gun-key-down", "gun-key-up", "sight-designate",
-    "sight-pin", "arm", "jettison", "jettison-tanks", "target", "class", "fail", "damage",
-    "incoming", "target-jammer", "chaff", "flare"};
+constexpr std::array<std::string_view, kCombatCommandKinds> kNames{"next",
+                                                                   "gun-group-next",
+                                                                   "gun-group-toggle",
+                                                                   "selection-next",
+                                                                   "selection-previous",
+                                                                   "selection-nav",
+                                                                   "selection-dry",
+                                                                   "seeker-mode",
+                                                                   "compatibility-weapons",
+                                                                   "target-heat:",
+                                                                   "target-distance:",
+                                                                   "empty-range",
+                                                                   "target-radar",
+                                                                   "designate",
+                                                                   "designate-previous",
+                                                                   "designate-visual",
+                                                                   "designate-id:",
+                                                                   "designate-visual-id:",
+                                                                   "clear",
+                                                                   "air-ground",
+                                                                   "nearest-ground",
+                                                                   "laze",
+                                                                   "sight-next",
+                                                                   "gun-key-down",
+                                                                   "gun-key-up",
+                                                                   "sight-designate",
+                                                                   "sight-pin",
+                                                                   "arm",
+                                                                   "jettison",
+                                                                   "jettison-tanks",
+                                                                   "target",
+                                                                   "class",
+                                                                   "fail",
+                                                                   "damage",
+                                                                   "incoming",
+                                                                   "target-jammer",
+                                                                   "chaff",
+                                                                   "flare"};
 
 bool has_value(CombatKind kind) {
     return kind == CombatKind::TargetHeat || kind == CombatKind::TargetDistance ||

@@ -8,7 +8,8 @@ namespace {
 TEST(CombatCommandText, EveryNameParsesBackToItsCommand) {
     for (std::size_t i = 0; i < kCombatCommandKinds; ++i) {
         const CombatCommand command{static_cast<CombatKind>(i),
-                                    i == 9 ? 4u : (i == 10 ? 250u : (i == 16 || i == 17 ? 7u : 0u))};
+                                    i == 9 ? 4u
+                                           : (i == 10 ? 250u : (i == 16 || i == 17 ? 7u : 0u))};
         EXPECT_EQ(parse_combat_command(combat_command_name(command)), command)
             << combat_command_name(command);
     }
