@@ -1,6 +1,7 @@
 #include "kerv_app/mission_intent.hpp"
 
 #include "kerv_app/value_text.hpp"
+#include "kerv_codec/debug_text.hpp"
 
 namespace kerv_app::mission {
 
@@ -22,7 +23,7 @@ std::expected<MissionIntent, std::string> parse_mission_intent(std::string_view 
         return MissionIntent::SelfDefense;
     if (word == "hold")
         return MissionIntent::Hold;
-    return std::unexpected("unknown AI mission preset " + cli::debug_string(text) +
+    return std::unexpected("unknown AI mission preset " + kerv_codec::debug_quoted_text(text) +
                            "; expected free, cap, intercept, escort, self-defense, hold");
 }
 

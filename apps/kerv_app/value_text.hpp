@@ -43,7 +43,4 @@ std::string lossy_utf8(std::string_view bytes);
 // UTF-16 to UTF-8, a lone surrogate becoming U+FFFD.
 std::string lossy_utf16(std::u16string_view units);
 
-// `"text"` with quotes, backslashes and control characters escaped.
-std::string debug_string(std::string_view text);
-
 } // namespace kerv_app::cli

@@ -1,5 +1,7 @@
 #include "kerv_sim/ai/test_settings.hpp"
 
+#include "kerv_codec/debug_text.hpp"
+
 namespace kerv_sim::ai {
 
 std::optional<std::uint32_t> observe_every_for_rate(std::uint32_t hz) {
@@ -21,40 +23,6 @@ std::string format_ai_test_settings(const AiTestSettings& settings) {
            " sensors";
 }
 
-namespace {
-
-// `"text"` with quotes, backslashes and control characters escaped.
-std::string quoted(std::string_view text) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string out = "\"";
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\r') {
-            out += "\\r";
-        } else if (c == '\t') {
-            out += "\\t";
-        } else if (c == '\0') {
-            out += "\\0";
-        } else if (byte < 0x20 || byte == 0x7F) {
-            out += "\\u{";
-            if (byte >= 16)
-                out += kHex[byte >> 4];
-            out += kHex[byte & 15];
-            out += '}';
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
-}
-
-} // namespace
-
 std::expected<AiFlightModel, std::string> parse_ai_flight_model(std::string_view text) {
     std::string lowered(text);
     for (char& c : lowered) {
@@ -65,7 +33,7 @@ std::expected<AiFlightModel, std::string> parse_ai_flight_model(std::string_view
         return AiFlightModel::Standard;
     if (lowered == "all-hybrid" || lowered == "all_hybrid" || lowered == "allhybrid")
         return AiFlightModel::AllHybrid;
-    return std::unexpected("unknown AI flight model " + quoted(text) +
+    return std::unexpected("unknown AI flight model " + kerv_codec::debug_quoted_text(text) +
                            "; expected standard, all-hybrid");
 }
 
