@@ -10,8 +10,9 @@
 #include <ostream>
 
 #ifdef _WIN32
-#include <shellapi.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
 #endif
 
 namespace kerv_app::run {
