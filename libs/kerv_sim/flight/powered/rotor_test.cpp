@@ -181,7 +181,7 @@ TEST(RotorInputs, HoverTorqueBalancedByTheTailRotor) {
     const SingleRotorInputs in = single(AircraftId::Ah64);
     EXPECT_NEAR(in.hover_tail_thrust_lbf * in.tail_rotor_arm_ft, in.hover_torque_ft_lbf, 1e-9);
     // The tip speed at design rotor speed, and the advance ratio at the never-exceed speed.
-    EXPECT_NEAR(in.main_disc.tip_speed_fps, 289.0 * 2.0 * M_PI / 60.0 * 24.0, 1e-9);
+    EXPECT_NEAR(in.main_disc.tip_speed_fps, 289.0 * 2.0 * std::numbers::pi / 60.0 * 24.0, 1e-9);
     EXPECT_NEAR(in.main_disc.never_exceed_advance_ratio * in.main_disc.tip_speed_fps,
                 197.0 * 1.68781, 1e-9);
 }
@@ -473,7 +473,7 @@ TEST(SingleRotorAirData, Sideslip) {
     c.air_velocity_fps = {30.0, 0.0, 30.0};
     const RotorAirData d = single_rotor_air_data(in, c);
     EXPECT_NEAR(d.airspeed_fps, std::sqrt(1800.0), 1e-12);
-    EXPECT_NEAR(d.sideslip_rad, M_PI / 4.0, 1e-12);
+    EXPECT_NEAR(d.sideslip_rad, std::numbers::pi / 4.0, 1e-12);
 }
 
 // --------------------------------------------------------------------------------------------
