@@ -4,6 +4,7 @@
 #include "kerv_app/startup_stage.hpp"
 #include "kerv_app/value_text.hpp"
 #include "kerv_app/version_text.hpp"
+#include "kerv_sim/flight/timing.hpp"
 
 #include <cstdlib>
 #include <iostream>
@@ -230,8 +231,8 @@ std::uint32_t ProgramStageServices::empty_content_code() {
 }
 
 void ProgramStageServices::set_retail_stall_speeds(bool on) {
-    // Kept here until the flight models' process-wide switch is part of the program.
     retail_stall_speeds_ = on;
+    kerv_sim::flight::timing::set_retail_stall_speeds(on);
 }
 
 StageStep ProgramStageServices::after_parsing(cli::Options&) {
