@@ -1,0 +1,101 @@
+#pragma once
+// The records of the airframe path: the limits an airframe step finds for the load factor and
+// speed, the drag figures it applies and the ground support it hands to the ground contact.
+
+#include "kerv_sim/flight/envelope.hpp"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+namespace kerv_sim::flight::airframe {
+
+// Fields in declared order.
+struct AirframeLimits {
+    // (g, upper speed) of the envelope whose upper speed the aircraft exceeds; computed only
+    // with a research adapter.
+    std::optional<envelope::EnvelopeLimit> overspeed;
+    bool pull_limited = false;
+    // Meaningful only while `pull_limited` is set.
+    double pull_limit_g = 0.0;
+    double flap_stall_speed_fps = 0.0;
+    double corner_speed_fps = 0.0;
+    double corner_g = 0.0;
+    double corner_fraction = 0.0;
+    // Lower speed of the 1-G envelope at the altitude, 900 outside it.
+    double stall_speed_fps = 0.0;
+    // Upper speed of the 1-G envelope at the altitude, 1000 outside it.
+    double upper_speed_fps = 0.0;
+    double reference_stall_speed_fps = 0.0;
+    double lift_ratio = 0.0;
+    double fuel_loading = 0.0;
+    double min_load_factor = 0.0;
+    double max_load_factor = 0.0;
+    double envelope_weight_scale = 0.0;
+    double flap_position = 0.0;
+    double raw_min_g = 0.0;
+    double raw_max_g = 0.0;
+    double loading_factor = 0.0;
+    double scaled_max_g = 0.0;
+    std::uint32_t envelopes_at_point = 0;
+    // The altitude lies outside the 1-G envelope.
+    bool outside_envelope = false;
+    bool extra_g = false;
+
+    bool operator==(const AirframeLimits&) const = default;
+};
+
+// Fields in declared order.
+struct DragInputs {
+    double weight_lbs = 0.0;
+    double reference_speed_fps = 0.0;
+    double thrust_lbs = 0.0;
+    double thrust_lapse = 0.0;
+    double load_share = 0.0;
+    double load_factor = 0.0;
+    double sideslip_drag_lbs = 0.0;
+    // 0..100.
+    double speed_percent = 0.0;
+    double extra_drag_percent = 0.0;
+    std::uint8_t gear_on_ground = 0;
+
+    bool operator==(const DragInputs&) const = default;
+};
+
+// Fields in declared order.
+struct DragBreakdown {
+    double drag_lbs = 0.0;
+    // Present with a research adapter: the drag that stops the aircraft within one tick.
+    std::optional<double> speed_cap_lbs;
+    double capped_drag_lbs = 0.0;
+    double base_drag_lbs = 0.0;
+    // Before the cap.
+    double total_drag_lbs = 0.0;
+    double clean_drag_lbs = 0.0;
+    double load_drag_lbs = 0.0;
+    double g_pull_drag_lbs = 0.0;
+    double gear_drag_lbs = 0.0;
+    double flaps_drag_lbs = 0.0;
+    double airbrake_drag_lbs = 0.0;
+    double sideslip_drag_lbs = 0.0;
+    double extra_drag_percent = 0.0;
+    double deployable_factor = 0.0;
+    std::uint8_t gear_on_ground = 0;
+
+    bool operator==(const DragBreakdown&) const = default;
+};
+
+// Fields in declared order.
+struct GroundSupport {
+    bool held = false;
+    // The support's x and z velocity, ft/s.
+    std::array<double, 2> velocity_fps{};
+    // Handed on to the research model's ground contact.
+    std::array<double, 2> handling{};
+    // Where a held aircraft is placed (x and z).
+    std::array<double, 3> point{};
+
+    bool operator==(const GroundSupport&) const = default;
+};
+
+} // namespace kerv_sim::flight::airframe
