@@ -454,8 +454,16 @@ CheckpointResult<std::uint8_t> checkpoint_read_enum_delta(BitReader& reader, std
     return from_raw(checkpoint_read_enum_delta_raw(reader, count, baseline));
 }
 
+namespace {
+CheckpointError octant_outside(std::uint64_t value) {
+    return CheckpointError::message("octant " + std::to_string(value) + " is outside 0..8");
+}
+} // namespace
+
 CheckpointResult<void> checkpoint_write_octant(std::optional<std::uint8_t> octant,
                                                BitWriter& writer) {
+    if (octant.has_value() && *octant >= 8)
+        return std::unexpected(octant_outside(*octant));
     writer.push_bool(octant.has_value());
     if (octant.has_value())
         write_delta<std::uint8_t>(*octant, writer, nullptr);
@@ -468,8 +476,7 @@ CheckpointResult<std::optional<std::uint8_t>> checkpoint_read_octant(BitReader& 
         return std::optional<std::uint8_t>{};
     KERV_TRY(const std::uint8_t value, checkpoint_read_u8(reader));
     if (value >= 8)
-        return std::unexpected(
-            CheckpointError::message("octant " + std::to_string(value) + " is outside 0..8"));
+        return std::unexpected(octant_outside(value));
     return std::optional<std::uint8_t>{value};
 }
 

@@ -288,7 +288,8 @@ CodecResult<std::uint8_t> checkpoint_read_enum_delta_raw(BitReader& reader, std:
 inline constexpr std::uint8_t kSixVariantCount = 6;
 
 // `octant`: an optional u8 always coded against zero whatever the baseline; the decoder refuses
-// a value above 255 (ValueOutOfRange) and 8 to 255 ("octant <n> is outside 0..8").
+// a value above 255 (ValueOutOfRange) and 8 to 255 ("octant <n> is outside 0..8"), and the
+// encoder refuses 8 to 255 with the same text.
 CheckpointResult<void> checkpoint_write_octant(std::optional<std::uint8_t> octant,
                                                BitWriter& writer);
 CheckpointResult<std::optional<std::uint8_t>> checkpoint_read_octant(BitReader& reader);
@@ -545,11 +546,15 @@ template <class Seq, class C> struct SequenceCodec {
 
 // Chained sequence (the rings of decoys and smoke puffs, history frames): the count, then the
 // elements oldest first, element 0 against none and element i against element i - 1 of the same
-// sequence. The caller's baseline is never consulted. The reader refuses a count above `limit`
-// with `refuse(count)` before anything is reserved.
-template <class Seq, class C = FieldCodec<typename Seq::value_type>>
+// sequence. The caller's baseline is never consulted. Both sides refuse a count above `limit`
+// with `refuse(count)`, the reader before anything is reserved, the writer before anything is
+// written.
+template <class Seq, class Refuse, class C = FieldCodec<typename Seq::value_type>>
 CheckpointResult<void> checkpoint_write_chained_sequence(const Seq& value, BitWriter& writer,
+                                                         std::uint64_t limit, const Refuse& refuse,
                                                          const C& codec = C{}) {
+    if (value.size() > limit)
+        return std::unexpected(refuse(static_cast<std::uint64_t>(value.size())));
     KERV_TRY_VOID(checkpoint_write_len(writer, value.size()));
     const typename Seq::value_type* previous = nullptr;
     for (const auto& element : value) {

@@ -6,12 +6,14 @@
 #include <cmath>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <limits>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -93,6 +95,24 @@ TEST(CheckpointError, MessagesCarryThePrefixAndTheInnerText) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(checkpoint_error_message(c.error), c.message);
+}
+
+TEST(CheckpointError, EveryBitErrorKeepsItsOwnText) {
+    const std::pair<CodecError, const char*> cases[] = {
+        {CodecError::UnexpectedEnd, "the data ended before the field did"},
+        {CodecError::InvalidWidth, "bit width out of range"},
+        {CodecError::ValueOutOfRange, "value does not fit its field"},
+        {CodecError::VarintTooLong, "variable-length integer is too long"},
+        {CodecError::VarintOverflow, "variable-length integer overflows 64 bits"},
+        {CodecError::NonCanonical, "non-canonical encoding"},
+        {CodecError::InvalidLadder, "bucket ladder widths must ascend from 1 to 64"},
+        {CodecError::BadBucket, "bucket index beyond the ladder"},
+        {CodecError::StringTooLong, "string is longer than 255 bytes"},
+        {CodecError::InvalidUtf8, "string is not valid UTF-8"},
+        {CodecError::BadXor, "exclusive-or record counts exceed 64 bits"},
+    };
+    for (const auto& [code, text] : cases)
+        EXPECT_EQ(checkpoint_error_message(bits_error(code)), std::string("checkpoint: ") + text);
 }
 
 TEST(CheckpointError, RawResultsBecomeBitErrors) {
@@ -380,6 +400,36 @@ TEST(CheckpointLength, WritersRefuseCountsTheReaderWouldRefuse) {
     EXPECT_EQ(string.bit_len(), 0u);
 }
 
+TEST(CheckpointLength, EveryCountedFormRefusesACountAboveTheCeilingBeforeItsElements) {
+    // One above the ceiling, with more than enough zero bits after it: each element would decode
+    // from a single zero bit, so only the ceiling stops the read.
+    BitWriter writer;
+    writer.write_varint(kMaxCheckpointLen + 1);
+    for (std::uint64_t words = kMaxCheckpointLen / 8 + 2; words > 0; --words)
+        ASSERT_TRUE(writer.write_bits(0, 64));
+    const Bytes data = bytes_of(writer);
+    const auto refuse = [](std::uint64_t n) {
+        return CheckpointError::not_coded(std::to_string(n));
+    };
+    const std::function<CheckpointError(BitReader&)> readers[] = {
+        [](BitReader& r) { return error_of(checkpoint_read_sequence<std::vector<bool>>(r)); },
+        [](BitReader& r) {
+            return error_of(checkpoint_read_sequence<std::deque<std::uint8_t>>(r));
+        },
+        [](BitReader& r) { return error_of(checkpoint_read_ordered_map<std::uint32_t, bool>(r)); },
+        [](BitReader& r) { return error_of(checkpoint_read_string(r)); },
+        [&](BitReader& r) {
+            return error_of(checkpoint_read_chained_sequence<std::vector<std::uint8_t>>(
+                r, ~std::uint64_t{0}, refuse));
+        },
+    };
+    for (const auto& read : readers) {
+        BitReader reader(data);
+        EXPECT_EQ(read(reader), bits_error(CodecError::ValueOutOfRange));
+        EXPECT_LE(reader.bit_pos(), 32u); // the count alone was read
+    }
+}
+
 TEST(CheckpointLength, VarintStrictnessSurfacesAsBitErrors) {
     struct Case {
         Bytes data;
@@ -656,7 +706,7 @@ TEST(CheckpointSequence, ChainedElementsCodeAgainstTheOneBefore) {
     };
     const Ring ring{{1.0, 2.0, 3.0}, {1.0, 2.0, 3.0}, {1.0, 2.5, 3.0}};
     BitWriter writer;
-    ASSERT_TRUE(checkpoint_write_chained_sequence(ring, writer));
+    ASSERT_TRUE(checkpoint_write_chained_sequence(ring, writer, 3, refuse));
     BitWriter first;
     ASSERT_TRUE(checkpoint_write_vec3(ring[0], first));
     BitWriter third;
@@ -669,6 +719,11 @@ TEST(CheckpointSequence, ChainedElementsCodeAgainstTheOneBefore) {
     BitReader limited(data);
     EXPECT_EQ(error_of(checkpoint_read_chained_sequence<Ring>(limited, 2, refuse)),
               CheckpointError::message("a ring of 3 puffs is too long"));
+    // The writer refuses the same ring under the same limit, writing nothing.
+    BitWriter refused;
+    EXPECT_EQ(error_of(checkpoint_write_chained_sequence(ring, refused, 2, refuse)),
+              CheckpointError::message("a ring of 3 puffs is too long"));
+    EXPECT_EQ(refused.bit_len(), 0u);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -805,6 +860,13 @@ TEST(CheckpointEnumTag, OctantIsCodedAgainstZeroAndBoundedToEight) {
         const Bytes data = bytes_of(writer);
         BitReader reader(data);
         EXPECT_EQ(error_of(checkpoint_read_octant(reader)), c.error);
+        // The writer refuses what the reader refuses.
+        if (c.word < 256) {
+            BitWriter refused;
+            EXPECT_EQ(error_of(checkpoint_write_octant(static_cast<std::uint8_t>(c.word), refused)),
+                      c.error);
+            EXPECT_EQ(refused.bit_len(), 0u);
+        }
     }
 }
 

@@ -7,6 +7,9 @@ namespace {
 template <Stream S>
 CheckpointResult<void> serialize_list(S& s, Io<S, MessageList> list, const MessageList*) {
     std::uint64_t count = list.size();
+    // A longer list than the reader takes would make a record that cannot be read back.
+    if (S::IsWriting && count > kMaxMessages)
+        return std::unexpected(CheckpointError::bits(CodecError::ValueOutOfRange));
     KERV_TRY_VOID(serialize_varint(s, count));
     if constexpr (S::IsReading) {
         if (count > kMaxMessages)

@@ -27,11 +27,11 @@ using MessageList = std::vector<std::string>;
 // The most messages a list holds, and the most a reader accepts.
 inline constexpr std::uint64_t kMaxMessages = 64;
 
-// The list's field list, for both streams. Writing stops at the first message over 255 bytes
-// (StringTooLong) or not UTF-8 (InvalidUtf8) and returns that error; the writer does not bound
-// the count (the holder keeps at most 64). Reading fails with ValueOutOfRange for a count above
-// 64, UnexpectedEnd when the data ends inside the list and InvalidUtf8 for a message that is not
-// UTF-8. Failures are always Bits errors. The baseline is not read.
+// The list's field list, for both streams. Writing refuses a list of more than 64 messages
+// (ValueOutOfRange) before writing anything, and stops at the first message over 255 bytes
+// (StringTooLong) or not UTF-8 (InvalidUtf8) with that error. Reading fails with ValueOutOfRange
+// for a count above 64, UnexpectedEnd when the data ends inside the list and InvalidUtf8 for a
+// message that is not UTF-8. Failures are always Bits errors. The baseline is not read.
 CheckpointResult<void> serialize_message_list(WriteStream& s, const MessageList& list,
                                               const MessageList* baseline = nullptr);
 CheckpointResult<void> serialize_message_list(ReadStream& s, MessageList& list,

@@ -69,6 +69,12 @@ TEST(MessageListCodec, WriterStopsAtTheFirstMessageTheReaderWouldRefuse) {
         // The count and the first message, nothing of the refused one or after it.
         EXPECT_EQ(writer.bit_len(), 8u + 8u + 16u) << c.what;
     }
+    // More messages than the reader takes: refused before anything is written.
+    BitWriter writer;
+    const auto result = checkpoint_write_message_list(MessageList(65, "m"), writer);
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error(), CodecError::ValueOutOfRange);
+    EXPECT_EQ(writer.bit_len(), 0u);
 }
 
 TEST(MessageListCodec, ReaderRefusesBadStreams) {

@@ -17,16 +17,17 @@
 //
 //   inline constexpr EnumTag kApproachEndTag{"ApproachEnd", 2};
 //
-//   template <class Stream>
-//   CheckpointResult<void> serialize(Stream& s, Io<Stream, Clearance> c, const Clearance* base) {
+//   template <Stream S>
+//   CheckpointResult<void> serialize(S& s, Io<S, Clearance> c, const Clearance* base) {
 //       KERV_TRY_VOID(serialize_int(s, c.airport, baseline_of(base, &Clearance::airport)));
 //       KERV_TRY_VOID(serialize_int(s, c.runway, baseline_of(base, &Clearance::runway)));
 //       return serialize_enum(s, c.end, kApproachEndTag);
 //   }
 //
-// `Io<Stream, T>` is `const T&` for a WriteStream and `T&` for a ReadStream. Inside the list,
-// `if constexpr (Stream::IsReading)` holds what only one side does (sizing a list before its
-// elements are read, checking a decoded value); keep it to that.
+// `Io<S, T>` is `const T&` for a WriteStream and `T&` for a ReadStream. Inside the list,
+// `if constexpr (S::IsReading)` holds what only one side does (sizing a list before its
+// elements are read, checking a decoded value); keep it to that. A field that exists only in
+// memory is not in the list; a decoded record starts from its default value, so it keeps that.
 //
 // A `serialize` found by argument-dependent lookup for (WriteStream&, const T&, const T*) and
 // (ReadStream&, T&, const T*) makes T a field like any other: the generic forms (option,

@@ -11,10 +11,10 @@ namespace {
 
 using kerv_sim::flight::codes::afterburner_state_code;
 using kerv_sim::flight::codes::departure_stage_code;
-using kerv_sim::flight::state::FlightState;
-using kerv_sim::flight::test::exact_state;
 using kerv_sim::flight::powered::params::PoweredLift;
 using kerv_sim::flight::powered::params::PoweredLiftKind;
+using kerv_sim::flight::state::FlightState;
+using kerv_sim::flight::test::exact_state;
 
 // A state whose model is a variety model carrying a powered lift of `kind`, with a research
 // state, flying at 10000 ft with 250 ft/s (the level envelope is 200..1000 ft/s).

@@ -41,16 +41,11 @@ TEST(SetPayloadMass, KeepsTheTakeOffLimit) {
         double payload;
         bool accepted;
     } cases[] = {
-        {10000.0, 0.0, true},
-        {10000.0, -0.0, true},
-        {10000.0, 15000.0, true},
-        {10000.0, 15000.00000001, false},
-        {10000.0, -1e-310, false},
-        {10000.0, -1.0, false},
-        {10000.0, kNaN, false},
-        {10000.0, kInf, false},
-        {kNaN, 100.0, false},
-        {-kInf, 100.0, false},
+        {10000.0, 0.0, true},      {10000.0, -0.0, true},
+        {10000.0, 15000.0, true},  {10000.0, 15000.00000001, false},
+        {10000.0, -1e-310, false}, {10000.0, -1.0, false},
+        {10000.0, kNaN, false},    {10000.0, kInf, false},
+        {kNaN, 100.0, false},      {-kInf, 100.0, false},
     };
     for (const auto& c : cases) {
         FlightState s = exact_state();
@@ -61,7 +56,8 @@ TEST(SetPayloadMass, KeepsTheTakeOffLimit) {
             EXPECT_EQ(outcome, "<ok>") << c.payload;
             EXPECT_EQ(bits(s.payload_lbs), bits(c.payload)) << c.payload;
         } else {
-            EXPECT_EQ(outcome, "payload outside aircraft mass limits") << c.fuel << " " << c.payload;
+            EXPECT_EQ(outcome, "payload outside aircraft mass limits")
+                << c.fuel << " " << c.payload;
             EXPECT_EQ(s.payload_lbs, 123.0);
         }
     }

@@ -22,27 +22,33 @@ std::optional<std::pair<double, double>> bounds_at(const Envelope& envelope, dou
     return kerv_formats::aircraft::envelope_bounds(envelope.points, altitude_ft);
 }
 
+// Calls `visit(envelope, min, max)` for each envelope of 2 G or more that reaches the altitude,
+// in list order.
+template <class Visit>
+void each_higher_g_at(std::span<const Envelope> envelopes, double altitude_ft, Visit&& visit) {
+    for (const Envelope& e : envelopes) {
+        if (e.g < 2)
+            continue;
+        if (const auto bounds = bounds_at(e, altitude_ft))
+            visit(e, bounds->first, bounds->second);
+    }
+}
+
 } // namespace
 
 std::optional<EnvelopeLimit> envelope_limits_at(std::span<const Envelope> envelopes,
                                                 double altitude_ft, double speed_fps) {
     std::optional<EnvelopeLimit> limit;
-    for (const Envelope& e : envelopes) {
-        if (e.g < 2)
-            continue;
-        const auto bounds = bounds_at(e, altitude_ft);
-        if (!bounds)
-            continue;
+    each_higher_g_at(envelopes, altitude_ft, [&](const Envelope& e, double, double max) {
         const double g = static_cast<double>(e.g);
-        if (!limit) {
-            limit = EnvelopeLimit{g, bounds->second};
-            continue;
+        if (limit) {
+            const std::int64_t key = total_order_key(max);
+            const std::int64_t best = total_order_key(limit->speed_fps);
+            if (key < best || (key == best && g < limit->g))
+                return;
         }
-        const std::int64_t key = total_order_key(bounds->second);
-        const std::int64_t best = total_order_key(limit->speed_fps);
-        if (key > best || (key == best && g >= limit->g))
-            limit = EnvelopeLimit{g, bounds->second};
-    }
+        limit = EnvelopeLimit{g, max};
+    });
     if (!limit) {
         for (const Envelope& e : envelopes) {
             if (e.g != 1)
@@ -60,26 +66,22 @@ std::optional<EnvelopeLimit> envelope_limits_at(std::span<const Envelope> envelo
 std::optional<HigherEnvelope> higher_g_envelope_above(std::span<const Envelope> envelopes,
                                                       double altitude_ft, double floor_fps) {
     std::optional<HigherEnvelope> found;
-    for (const Envelope& e : envelopes) {
-        if (e.g < 2)
-            continue;
-        const auto bounds = bounds_at(e, altitude_ft);
-        if (!bounds || !(bounds->first > floor_fps))
-            continue;
-        if (!found || total_order_key(bounds->first) < total_order_key(found->min_speed_fps))
-            found = HigherEnvelope{bounds->first, e.g};
-    }
+    each_higher_g_at(envelopes, altitude_ft, [&](const Envelope& e, double min, double) {
+        if (!(min > floor_fps))
+            return;
+        if (!found || total_order_key(min) < total_order_key(found->min_speed_fps))
+            found = HigherEnvelope{min, e.g};
+    });
     return found;
 }
 
-std::optional<double> available_load_factor(std::span<const Envelope> envelopes,
-                                            double altitude_ft, double speed_fps,
-                                            double floor_fps, bool extra_g) {
+std::optional<double> available_load_factor(std::span<const Envelope> envelopes, double altitude_ft,
+                                            double speed_fps, double floor_fps, bool extra_g) {
     const auto corner = higher_g_envelope_above(envelopes, altitude_ft, floor_fps);
     if (!corner || speed_fps >= corner->min_speed_fps)
         return std::nullopt;
-    const double t = math::clamp_data((speed_fps - floor_fps) / (corner->min_speed_fps - floor_fps),
-                                      0.0, 1.0);
+    const double t =
+        math::clamp_data((speed_fps - floor_fps) / (corner->min_speed_fps - floor_fps), 0.0, 1.0);
     const double g = static_cast<double>(corner->g);
     const double top = extra_g ? math::fmax_keep(g, 9.0) : g;
     return 1.0 + (top - 1.0) * t;
@@ -111,7 +113,8 @@ Envelope scale_envelope(const Envelope& envelope, double factor) {
 }
 
 double air_density(double altitude_ft) {
-    const auto air = atmosphere::standard_atmosphere(math::clamp_data(altitude_ft, -2000.0, 100000.0));
+    const auto air =
+        atmosphere::standard_atmosphere(math::clamp_data(altitude_ft, -2000.0, 100000.0));
     if (!air)
         return std::numeric_limits<double>::quiet_NaN();
     return air->pressure_pa / (air->temperature_k * 286.9);

@@ -43,9 +43,8 @@ std::optional<HigherEnvelope> higher_g_envelope_above(std::span<const Envelope> 
 // The load factor available at a speed between the floor and the corner m of
 // `higher_g_envelope_above`: 1 at the floor rising linearly to its g (at least 9 with
 // `extra_g`); none without such an envelope or at and above m.
-std::optional<double> available_load_factor(std::span<const Envelope> envelopes,
-                                            double altitude_ft, double speed_fps,
-                                            double floor_fps, bool extra_g);
+std::optional<double> available_load_factor(std::span<const Envelope> envelopes, double altitude_ft,
+                                            double speed_fps, double floor_fps, bool extra_g);
 
 // A copy whose low-speed side (the points up to the first highest point) has its speeds
 // multiplied by `factor`, but never raised above the envelope's maximum speed at that height.

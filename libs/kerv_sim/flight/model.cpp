@@ -40,8 +40,10 @@ constexpr ExactRow kExactModels[] = {
      build_as_handle<variety::RafaleCFlightModel, variety::build_rafale_c_flight_model>},
     {"F-14", "F14.SH", "",
      build_as_handle<variety::F14DFlightModel, variety::build_f14d_flight_model>},
-    {"A-4E", "A4.SH", "", build_as_handle<variety::A4EFlightModel, variety::build_a4e_flight_model>},
-    {"X-31", "F31.SH", "", build_as_handle<variety::X31FlightModel, variety::build_x31_flight_model>},
+    {"A-4E", "A4.SH", "",
+     build_as_handle<variety::A4EFlightModel, variety::build_a4e_flight_model>},
+    {"X-31", "F31.SH", "",
+     build_as_handle<variety::X31FlightModel, variety::build_x31_flight_model>},
     {"MiG-29", "MIG29.SH", "",
      build_as_handle<variety::Mig29FlightModel, variety::build_mig29_flight_model>},
     {"Su-27", "SU27.SH", "",
@@ -77,7 +79,8 @@ FormatResult<FlightModelHandle> select_flight_model(const AircraftRecord& record
     for (const ExactRow& row : kExactModels) {
         if (record.name != row.name)
             continue;
-        if (record.shape == row.shape || (!row.other_shape.empty() && record.shape == row.other_shape))
+        if (record.shape == row.shape ||
+            (!row.other_shape.empty() && record.shape == row.other_shape))
             return row.build(record);
         break;
     }

@@ -17,10 +17,9 @@ using FlightModelHandle = models::variety::FlightModel;
 // identity looks up the record's aircraft name and shape file among the per-type models (both
 // compared exactly) and builds that model, whose error passes unchanged; any other name or
 // shape gives "aircraft has no registered flight model".
-kerv_formats::FormatResult<FlightModelHandle>
-select_flight_model(const kerv_formats::aircraft::AircraftRecord& record,
-                    const models::variety::CruisePower& cruise_power =
-                        models::variety::no_cruise_power);
+kerv_formats::FormatResult<FlightModelHandle> select_flight_model(
+    const kerv_formats::aircraft::AircraftRecord& record,
+    const models::variety::CruisePower& cruise_power = models::variety::no_cruise_power);
 
 // Validates `configuration` and, when it passes, makes it the handle's shared configuration;
 // on failure the handle keeps its old one and the validation error is returned.

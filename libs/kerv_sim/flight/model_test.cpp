@@ -26,19 +26,19 @@ TEST(SelectFlightModel, EachPerTypeRowSelectsItsModel) {
         const char* shape;
         std::size_t variant;
     } rows[] = {
-        {AircraftId::F18, "F/A-18D", "F18.SH", 1},    {AircraftId::Rafale, "RAFALE", "RAF.SH", 2},
-        {AircraftId::F14, "F-14", "F14.SH", 3},       {AircraftId::A4E, "A-4E", "A4.SH", 4},
-        {AircraftId::X31, "X-31", "F31.SH", 5},       {AircraftId::Mig29, "MiG-29", "MIG29.SH", 6},
-        {AircraftId::Su27, "Su-27", "SU27.SH", 7},    {AircraftId::Mig21, "MiG-21", "MIG21.SH", 8},
-        {AircraftId::Su25, "Su-25", "SU25.SH", 9},    {AircraftId::Mig23, "MiG-23", "MIG23.SH", 10},
-        {AircraftId::Su35, "Su-35", "SU35.SH", 11},   {AircraftId::F22, "F-22", "F22.SH", 12},
-        {AircraftId::F22n, "F-22", "F22N.SH", 12},    {AircraftId::Faxx, "F-22", "F22N.SH", 12},
-        {AircraftId::C130, "C-130", "C130.SH", 0},    {AircraftId::Ah64, "AH-64", "APA.SH", 0},
+        {AircraftId::F18, "F/A-18D", "F18.SH", 1},  {AircraftId::Rafale, "RAFALE", "RAF.SH", 2},
+        {AircraftId::F14, "F-14", "F14.SH", 3},     {AircraftId::A4E, "A-4E", "A4.SH", 4},
+        {AircraftId::X31, "X-31", "F31.SH", 5},     {AircraftId::Mig29, "MiG-29", "MIG29.SH", 6},
+        {AircraftId::Su27, "Su-27", "SU27.SH", 7},  {AircraftId::Mig21, "MiG-21", "MIG21.SH", 8},
+        {AircraftId::Su25, "Su-25", "SU25.SH", 9},  {AircraftId::Mig23, "MiG-23", "MIG23.SH", 10},
+        {AircraftId::Su35, "Su-35", "SU35.SH", 11}, {AircraftId::F22, "F-22", "F22.SH", 12},
+        {AircraftId::F22n, "F-22", "F22N.SH", 12},  {AircraftId::Faxx, "F-22", "F22N.SH", 12},
+        {AircraftId::C130, "C-130", "C130.SH", 0},  {AircraftId::Ah64, "AH-64", "APA.SH", 0},
     };
     for (const auto& row : rows) {
         const auto model = select_flight_model(aircraft_record(row.id, row.name, row.shape));
-        ASSERT_TRUE(model.has_value()) << row.name << " " << row.shape << ": "
-                                       << model.error().message;
+        ASSERT_TRUE(model.has_value())
+            << row.name << " " << row.shape << ": " << model.error().message;
         EXPECT_EQ(model->index(), row.variant) << row.name << " " << row.shape;
         EXPECT_NE(model_configuration(*model), nullptr);
     }
@@ -75,7 +75,8 @@ TEST(SelectFlightModel, RefusalsPassTheRightMessage) {
 }
 
 TEST(BuildExactModel, RefusalKeepsTheOldConfiguration) {
-    FlightModelHandle handle = *select_flight_model(aircraft_record(AircraftId::F18, "F/A-18D", "F18.SH"));
+    FlightModelHandle handle =
+        *select_flight_model(aircraft_record(AircraftId::F18, "F/A-18D", "F18.SH"));
     const auto old = model_configuration(handle);
     const long holders = old.use_count();
 
@@ -95,7 +96,8 @@ TEST(BuildExactModel, RefusalKeepsTheOldConfiguration) {
 }
 
 TEST(BuildExactModel, ReplacesTheVarietyConfigurationAndKeepsItsLift) {
-    FlightModelHandle handle = *select_flight_model(aircraft_record(AircraftId::Ch47, "CH-47", "CH47.SH"));
+    FlightModelHandle handle =
+        *select_flight_model(aircraft_record(AircraftId::Ch47, "CH-47", "CH47.SH"));
     const auto& variety = std::get<kerv_sim::models::variety::VarietyFlightModel>(handle);
     const auto lift = variety.lift;
     auto edited = *variety.configuration;

@@ -9,8 +9,8 @@ namespace kerv_sim::flight::setup {
 
 namespace {
 
-using kerv_formats::aircraft::AircraftId;
 using flight::powered::params::PoweredLiftKind;
+using kerv_formats::aircraft::AircraftId;
 
 constexpr double kStartHeadingRad = 0.3;
 constexpr double kSin03 = 0.29552020666133955;
@@ -33,8 +33,9 @@ PoweredStart powered_start(const models::variety::VarietyFlightModel& model, dou
     const PoweredLift& lift = *model.lift;
     const auto& config = *model.configuration;
     if (lift.kind == PoweredLiftKind::VectorJet) {
-        start.thrust = 0.7 * config.propulsion.military_thrust_lbf *
-                       math::exp(-math::fmax_keep(altitude_ft, 0.0) / config.tuning.thrust_lapse_feet);
+        start.thrust =
+            0.7 * config.propulsion.military_thrust_lbf *
+            math::exp(-math::fmax_keep(altitude_ft, 0.0) / config.tuning.thrust_lapse_feet);
         return start;
     }
     start.rotor_engaged = 1.0;
@@ -57,8 +58,9 @@ double start_speed_within(double min_fps, double max_fps) {
     return math::fmin_keep(math::fmax_keep(1.3 * min_fps, 0.65 * max_fps), 0.95 * max_fps);
 }
 
-std::optional<double> envelope_start_speed(std::span<const kerv_formats::aircraft::Envelope> envelopes,
-                                           double altitude_ft) {
+std::optional<double>
+envelope_start_speed(std::span<const kerv_formats::aircraft::Envelope> envelopes,
+                     double altitude_ft) {
     for (const auto& envelope : envelopes) {
         if (envelope.g != 1)
             continue;
@@ -80,8 +82,7 @@ RotorStart default_rotor_start() {
 }
 
 state::FlightState flight_setup(model::FlightModelHandle model,
-                                const std::array<double, 3>& position_ft,
-                                const RotorStart& rotor) {
+                                const std::array<double, 3>& position_ft, const RotorStart& rotor) {
     state::FlightState s;
     s.model = std::move(model);
     const auto& config = state::configuration_of(s);

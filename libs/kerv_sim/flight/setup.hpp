@@ -28,8 +28,9 @@ double start_speed_within(double min_fps, double max_fps);
 // The start speed a level-flight envelope gives at an altitude: from the first 1-G envelope's
 // speed bounds (min, max) there, min(max(1.3 min, 0.65 max), 0.95 max), where max and min drop
 // a NaN operand; none when there is no 1-G envelope or it does not reach the altitude.
-std::optional<double> envelope_start_speed(std::span<const kerv_formats::aircraft::Envelope> envelopes,
-                                           double altitude_ft);
+std::optional<double>
+envelope_start_speed(std::span<const kerv_formats::aircraft::Envelope> envelopes,
+                     double altitude_ft);
 
 // The rotorcraft services the start needs from the rotor model.
 struct RotorStart {

@@ -13,6 +13,9 @@
 namespace {
 
 using kerv_formats::aircraft::AircraftId;
+using kerv_sim::flight::powered::params::PoweredLift;
+using kerv_sim::flight::powered::params::PoweredLiftKind;
+using kerv_sim::flight::powered::params::RotorParameters;
 using kerv_sim::flight::setup::envelope_start_speed;
 using kerv_sim::flight::setup::flight_setup;
 using kerv_sim::flight::setup::flight_setup_from_record;
@@ -25,9 +28,6 @@ using kerv_sim::flight::test::rotor_start;
 using kerv_sim::flight::test::shared;
 using kerv_sim::models::config::Configuration;
 using kerv_sim::models::variety::VarietyFlightModel;
-using kerv_sim::flight::powered::params::PoweredLift;
-using kerv_sim::flight::powered::params::PoweredLiftKind;
-using kerv_sim::flight::powered::params::RotorParameters;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
@@ -50,8 +50,8 @@ PoweredLift helicopter() {
 
 TEST(FlightSetup, PerTypeModelStartValues) {
     for (const double altitude : {-100.0, 0.0, 12000.0, 60000.0}) {
-        const FlightState s = kerv_sim::flight::test::exact_state(plain_configuration(),
-                                                                  {10.0, altitude, -20.0});
+        const FlightState s =
+            kerv_sim::flight::test::exact_state(plain_configuration(), {10.0, altitude, -20.0});
         EXPECT_EQ(s.position_ft, (std::array<double, 3>{10.0, altitude, -20.0}));
         EXPECT_EQ(s.airspeed_fps, 759.5145);
         EXPECT_EQ(bits(s.velocity_fps[0]), bits(224.45188200228398));
@@ -103,7 +103,8 @@ TEST(FlightSetup, VarietyStartSpeedFromTheLevelEnvelope) {
         {{level_envelope(600.0, 700.0)}, 665.0},
         // Only the first level envelope counts, and it does not reach 50000 ft... at 10000 ft
         // it does; a second one is never asked.
-        {{{2, {{100, 0}, {300, 0}, {300, 20000}}}, level_envelope(600.0, 700.0),
+        {{{2, {{100, 0}, {300, 0}, {300, 20000}}},
+          level_envelope(600.0, 700.0),
           level_envelope(200.0, 1000.0)},
          665.0},
         // Not covering the altitude, or no level envelope at all.
@@ -134,8 +135,8 @@ TEST(FlightSetup, StartSpeedBoundsDropANaNOperand) {
         double expected;
     } cases[] = {
         {200.0, 1000.0, 650.0},
-        {kNaN, 1000.0, 650.0},   // max(NaN, 650) = 650, min(650, 950)
-        {200.0, kNaN, 260.0},    // max(260, NaN) = 260, min(260, NaN)
+        {kNaN, 1000.0, 650.0}, // max(NaN, 650) = 650, min(650, 950)
+        {200.0, kNaN, 260.0},  // max(260, NaN) = 260, min(260, NaN)
     };
     for (const auto& c : cases) {
         EXPECT_EQ(kerv_sim::flight::setup::start_speed_within(c.low, c.high), c.expected)
@@ -157,7 +158,8 @@ TEST(FlightSetup, LiftJetThrustFigureUsesTheLapseAboveSeaLevelOnly) {
     EXPECT_EQ(low.powered.rotor_engaged, (std::array<double, 2>{0.0, 0.0}));
     EXPECT_EQ(low.throttle, 0.7);
     EXPECT_EQ(low.airspeed_fps, 650.0);
-    const FlightState high = flight_setup(variety(AircraftId::Av8, config, jet), {0.0, 7000.0, 0.0});
+    const FlightState high =
+        flight_setup(variety(AircraftId::Av8, config, jet), {0.0, 7000.0, 0.0});
     EXPECT_EQ(bits(high.powered.total_thrust_lbf), bits(10134.179082002747));
     EXPECT_EQ(high.powered.collective_position, 0.0);
 }
@@ -166,8 +168,8 @@ TEST(FlightSetup, RotorcraftStart) {
     const Configuration config = plain_configuration();
     // Rotor inputs found: the envelope speed, full throttle, and without a trim the collective
     // and third lift-engine fraction at 1.
-    const FlightState flying =
-        flight_setup(variety(AircraftId::Ah64, config, helicopter()), {0, 500, 0}, rotor_start(true));
+    const FlightState flying = flight_setup(variety(AircraftId::Ah64, config, helicopter()),
+                                            {0, 500, 0}, rotor_start(true));
     EXPECT_EQ(flying.airspeed_fps, 650.0);
     EXPECT_EQ(flying.throttle, 1.0);
     EXPECT_TRUE(flying.gear_down);
@@ -178,8 +180,8 @@ TEST(FlightSetup, RotorcraftStart) {
     EXPECT_EQ(flying.powered.total_thrust_lbf, 0.0);
 
     // No layout's rotor inputs: the helicopter starts at rest; above its envelope likewise.
-    const FlightState stopped =
-        flight_setup(variety(AircraftId::Ch47, config, helicopter()), {0, 500, 0}, rotor_start(false));
+    const FlightState stopped = flight_setup(variety(AircraftId::Ch47, config, helicopter()),
+                                             {0, 500, 0}, rotor_start(false));
     EXPECT_EQ(stopped.airspeed_fps, 0.0);
     EXPECT_EQ(stopped.velocity_fps, (std::array<double, 3>{0.0, 0.0, 0.0}));
     EXPECT_EQ(stopped.throttle, 1.0);
@@ -212,8 +214,8 @@ TEST(FlightSetup, RotorTrimTakesOnlyTheCollectiveAndThrust) {
         clone.powered.nacelle_fraction = 0.25;
         return true;
     };
-    const FlightState s = flight_setup(variety(AircraftId::Ah64, plain_configuration(), helicopter()),
-                                       {0, 500, 0}, rotor);
+    const FlightState s = flight_setup(
+        variety(AircraftId::Ah64, plain_configuration(), helicopter()), {0, 500, 0}, rotor);
     EXPECT_EQ(trims, 1);
     EXPECT_EQ(s.powered.collective_position, 0.625);
     EXPECT_EQ(s.powered.lift_engine_fractions[2], 0.625);
@@ -223,16 +225,15 @@ TEST(FlightSetup, RotorTrimTakesOnlyTheCollectiveAndThrust) {
 }
 
 TEST(FlightSetup, RotorInputsAreAProgrammingErrorUntilProvided) {
-    EXPECT_THROW(flight_setup(variety(AircraftId::Ah64, plain_configuration(), helicopter()),
-                              {0, 500, 0}),
-                 std::logic_error);
+    EXPECT_THROW(
+        flight_setup(variety(AircraftId::Ah64, plain_configuration(), helicopter()), {0, 500, 0}),
+        std::logic_error);
 }
 
 TEST(FlightSetup, FromRecord) {
     using kerv_sim::flight::test::aircraft_record;
-    EXPECT_EQ(kerv_test_support::error_of(
-                  flight_setup_from_record(aircraft_record(AircraftId::Mig29, "MiG-29", "mig29.sh"),
-                                           {0, 1000, 0})),
+    EXPECT_EQ(kerv_test_support::error_of(flight_setup_from_record(
+                  aircraft_record(AircraftId::Mig29, "MiG-29", "mig29.sh"), {0, 1000, 0})),
               "aircraft has no registered flight model");
     EXPECT_EQ(kerv_test_support::error_of(flight_setup_from_record(
                   aircraft_record(AircraftId::F4G, "F-4", "F4E.SH"), {0, 1000, 0})),
@@ -241,8 +242,8 @@ TEST(FlightSetup, FromRecord) {
                                             {0, 1000, 0});
     ASSERT_TRUE(s.has_value()) << s.error().message;
     EXPECT_EQ(s->model.index(), 1u);
-    EXPECT_EQ(s->fuel_lbs, kerv_sim::models::variety::model_configuration(s->model)
-                               ->mass.internal_fuel_lbs);
+    EXPECT_EQ(s->fuel_lbs,
+              kerv_sim::models::variety::model_configuration(s->model)->mass.internal_fuel_lbs);
 }
 
 } // namespace

@@ -19,7 +19,9 @@
 
 namespace kerv_sim::flight::test {
 
-inline std::uint64_t bits(double x) { return std::bit_cast<std::uint64_t>(x); }
+inline std::uint64_t bits(double x) {
+    return std::bit_cast<std::uint64_t>(x);
+}
 
 // A type record of `id` carrying the given name and shape, readable and buildable.
 inline kerv_formats::aircraft::AircraftRecord
@@ -77,11 +79,9 @@ inline state::FlightState exact_state(models::config::Configuration c = plain_co
 
 // The rotor services of a test: rotor inputs as given, no trim.
 inline setup::RotorStart rotor_start(bool inputs) {
-    return setup::RotorStart{
-        [inputs](const models::variety::PoweredLift&, const models::config::Configuration&) {
-            return inputs;
-        },
-        [](state::FlightState&) { return false; }};
+    return setup::RotorStart{[inputs](const models::variety::PoweredLift&,
+                                      const models::config::Configuration&) { return inputs; },
+                             [](state::FlightState&) { return false; }};
 }
 
 } // namespace kerv_sim::flight::test

@@ -8,8 +8,9 @@
 namespace kerv_sim::flight::timing {
 
 std::uint64_t fixed_steps_due(double& accumulator_seconds, double frame_seconds) {
-    const double frame =
-        math::isnan(frame_seconds) ? 0.0 : math::fmin_keep(math::fmax_keep(frame_seconds, 0.0), 0.25);
+    const double frame = math::isnan(frame_seconds)
+                             ? 0.0
+                             : math::fmin_keep(math::fmax_keep(frame_seconds, 0.0), 0.25);
     accumulator_seconds = accumulator_seconds + frame;
     const auto due =
         math::sat_cast<std::uint64_t>(math::floor((accumulator_seconds + 1e-10) / kTickSeconds));
@@ -22,13 +23,14 @@ RetailStallSwitch::RetailStallSwitch(EnvironmentReader reader) : reader_(std::mo
 bool RetailStallSwitch::enabled() {
     if (override_.load(std::memory_order_acquire))
         return true;
-    std::call_once(read_once_, [this] {
-        from_environment_ = reader_(kRetailStallSpeedsVariable).has_value();
-    });
+    std::call_once(read_once_,
+                   [this] { from_environment_ = reader_(kRetailStallSpeedsVariable).has_value(); });
     return from_environment_;
 }
 
-void RetailStallSwitch::set_override(bool on) { override_.store(on, std::memory_order_release); }
+void RetailStallSwitch::set_override(bool on) {
+    override_.store(on, std::memory_order_release);
+}
 
 std::optional<std::string> process_environment(const char* name) {
     const char* value = std::getenv(name);
@@ -46,8 +48,12 @@ RetailStallSwitch& process_switch() {
 
 } // namespace
 
-bool retail_stall_speeds_enabled() { return process_switch().enabled(); }
+bool retail_stall_speeds_enabled() {
+    return process_switch().enabled();
+}
 
-void set_retail_stall_speeds(bool on) { process_switch().set_override(on); }
+void set_retail_stall_speeds(bool on) {
+    process_switch().set_override(on);
+}
 
 } // namespace kerv_sim::flight::timing

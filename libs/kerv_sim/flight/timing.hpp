@@ -51,6 +51,8 @@ bool retail_stall_speeds_enabled();
 void set_retail_stall_speeds(bool on);
 
 // The combat world's name for the same switch.
-inline bool retail_stall_speeds_from_environment() { return retail_stall_speeds_enabled(); }
+inline bool retail_stall_speeds_from_environment() {
+    return retail_stall_speeds_enabled();
+}
 
 } // namespace kerv_sim::flight::timing

@@ -40,11 +40,11 @@ TEST(FixedStepsDue, FrameTimesAreBounded) {
         std::uint64_t due;
         double remainder;
     } cases[] = {
-        {0.0, 1.0, 30, 0.0},   // a long frame counts as a quarter second
+        {0.0, 1.0, 30, 0.0}, // a long frame counts as a quarter second
         {0.0, 0.25, 30, 0.0},
-        {0.0, -1.0, 0, 0.0},   // a negative frame counts as nothing
+        {0.0, -1.0, 0, 0.0}, // a negative frame counts as nothing
         {0.004, -1.0, 0, 0.004},
-        {0.0, kNaN, 0, 0.0},   // so does a NaN frame
+        {0.0, kNaN, 0, 0.0}, // so does a NaN frame
         {0.004, kNaN, 0, 0.004},
         {0.0, std::numeric_limits<double>::infinity(), 30, 0.0},
         {0.0, -std::numeric_limits<double>::infinity(), 0, 0.0},
@@ -80,7 +80,8 @@ TEST(FixedStepsDue, Deterministic) {
     };
     const auto first = run();
     EXPECT_EQ(first, run());
-    EXPECT_EQ(first, (std::vector<std::uint64_t>{1, 4, 30, 0, 2, 0, 12, bits(0.005936666666666646)}));
+    EXPECT_EQ(first,
+              (std::vector<std::uint64_t>{1, 4, 30, 0, 2, 0, 12, bits(0.005936666666666646)}));
 }
 
 struct CountingEnvironment {

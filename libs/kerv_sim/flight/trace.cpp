@@ -83,8 +83,7 @@ void telemetry_entries(const report::StepReport& report, const report::Telemetry
     if (limits.envelopes_at_point == 0)
         out.emplace_back(OutsideEnvelope{airspeed, t.surface.altitude_ft});
     if (limits.overspeed.has_value())
-        out.emplace_back(
-            FastSideGHold{limits.overspeed->g, limits.overspeed->speed_fps, airspeed});
+        out.emplace_back(FastSideGHold{limits.overspeed->g, limits.overspeed->speed_fps, airspeed});
     if (limits.loading_factor != 1.0)
         out.emplace_back(LoadedLimits{limits.loading_factor, limits.fuel_loading});
     if (limits.scaled_max_g < 9.0 && limits.extra_g)

@@ -70,17 +70,30 @@ enum class TraceKind : std::uint8_t {
 
 #define KERV_TRACE_EQ(T) bool operator==(const T&) const = default
 
-struct NotFlying { std::uint8_t step_outcome = 0; KERV_TRACE_EQ(NotFlying); };
-struct NativeStep { KERV_TRACE_EQ(NativeStep); };
+struct NotFlying {
+    std::uint8_t step_outcome = 0;
+    KERV_TRACE_EQ(NotFlying);
+};
+struct NativeStep {
+    KERV_TRACE_EQ(NativeStep);
+};
 struct AutopilotSteering {
     Axes stick_before{};
     Axes stick_after{};
     std::uint8_t mode_before = 0;
     KERV_TRACE_EQ(AutopilotSteering);
 };
-struct AutopilotReleased { std::uint8_t outcome = 0; KERV_TRACE_EQ(AutopilotReleased); };
-struct HydraulicsLost { KERV_TRACE_EQ(HydraulicsLost); };
-struct ControlResponse { report::ControlReport controls; KERV_TRACE_EQ(ControlResponse); };
+struct AutopilotReleased {
+    std::uint8_t outcome = 0;
+    KERV_TRACE_EQ(AutopilotReleased);
+};
+struct HydraulicsLost {
+    KERV_TRACE_EQ(HydraulicsLost);
+};
+struct ControlResponse {
+    report::ControlReport controls;
+    KERV_TRACE_EQ(ControlResponse);
+};
 struct ThrottleHeld {
     double held = 0.0;
     double rate = 0.0;
@@ -88,7 +101,10 @@ struct ThrottleHeld {
     KERV_TRACE_EQ(ThrottleHeld);
 };
 // The three control-damage values, the seven handling factors and the shaped stick.
-struct RegionalDamage { std::array<double, 13> values{}; KERV_TRACE_EQ(RegionalDamage); };
+struct RegionalDamage {
+    std::array<double, 13> values{};
+    KERV_TRACE_EQ(RegionalDamage);
+};
 struct RunwayWind {
     double taxi_factor = 0.0;
     double crosswind = 0.0;
@@ -114,22 +130,36 @@ struct DeviceMoving {
     std::uint8_t device = 0;
     KERV_TRACE_EQ(DeviceMoving);
 };
-struct FuelStarved { KERV_TRACE_EQ(FuelStarved); };
-struct EngineOff { double power_fraction = 0.0; KERV_TRACE_EQ(EngineOff); };
-struct EnginePowerReduced { double power_fraction = 0.0; KERV_TRACE_EQ(EnginePowerReduced); };
+struct FuelStarved {
+    KERV_TRACE_EQ(FuelStarved);
+};
+struct EngineOff {
+    double power_fraction = 0.0;
+    KERV_TRACE_EQ(EngineOff);
+};
+struct EnginePowerReduced {
+    double power_fraction = 0.0;
+    KERV_TRACE_EQ(EnginePowerReduced);
+};
 struct AfterburnerBlocked {
     double throttle = 0.0;
     double detent = 0.0;
     std::uint8_t status_code = 0;
     KERV_TRACE_EQ(AfterburnerBlocked);
 };
-struct UnlimitedFuel { double fuel_flow_lbs_per_second = 0.0; KERV_TRACE_EQ(UnlimitedFuel); };
+struct UnlimitedFuel {
+    double fuel_flow_lbs_per_second = 0.0;
+    KERV_TRACE_EQ(UnlimitedFuel);
+};
 struct WeaponWeightsIgnored {
     double carried_mass_lbs = 0.0;
     double payload_lbs = 0.0;
     KERV_TRACE_EQ(WeaponWeightsIgnored);
 };
-struct NoOneGEnvelope { double altitude_ft = 0.0; KERV_TRACE_EQ(NoOneGEnvelope); };
+struct NoOneGEnvelope {
+    double altitude_ft = 0.0;
+    KERV_TRACE_EQ(NoOneGEnvelope);
+};
 struct FlapStallSpeed {
     double stall_speed_fps = 0.0;
     double reference_stall_speed_fps = 0.0;
@@ -182,7 +212,9 @@ struct FlapLift {
     std::uint8_t runway_assessed = 0;
     KERV_TRACE_EQ(FlapLift);
 };
-struct WingDamaged { KERV_TRACE_EQ(WingDamaged); };
+struct WingDamaged {
+    KERV_TRACE_EQ(WingDamaged);
+};
 struct SpinLiftLoss {
     double stall_factor = 0.0;
     double sigma = 0.0;
@@ -213,7 +245,10 @@ struct SpinEnded {
     std::uint8_t stage_after = 0;
     KERV_TRACE_EQ(SpinEnded);
 };
-struct DepartureCleared { std::uint8_t stage_before = 0; KERV_TRACE_EQ(DepartureCleared); };
+struct DepartureCleared {
+    std::uint8_t stage_before = 0;
+    KERV_TRACE_EQ(DepartureCleared);
+};
 struct TrimBlend {
     double fixed_trim_rad = 0.0;
     double blend_weight = 0.0;
@@ -221,48 +256,80 @@ struct TrimBlend {
     double alpha_rad = 0.0;
     KERV_TRACE_EQ(TrimBlend);
 };
-struct Steering { double term = 0.0; KERV_TRACE_EQ(Steering); };
-struct GearDragOff { double gear_position = 0.0; KERV_TRACE_EQ(GearDragOff); };
-struct DeviceDragScaled { double deployable_factor = 0.0; KERV_TRACE_EQ(DeviceDragScaled); };
+struct Steering {
+    double term = 0.0;
+    KERV_TRACE_EQ(Steering);
+};
+struct GearDragOff {
+    double gear_position = 0.0;
+    KERV_TRACE_EQ(GearDragOff);
+};
+struct DeviceDragScaled {
+    double deployable_factor = 0.0;
+    KERV_TRACE_EQ(DeviceDragScaled);
+};
 struct DragCapped {
     double speed_cap_lbs = 0.0;
     double total_drag_lbs = 0.0;
     KERV_TRACE_EQ(DragCapped);
 };
-struct SpeedCapped { double speed_before_fps = 0.0; KERV_TRACE_EQ(SpeedCapped); };
-struct LiftOff { double figure = 0.0; KERV_TRACE_EQ(LiftOff); };
-struct SurfaceDropped { KERV_TRACE_EQ(SurfaceDropped); };
+struct SpeedCapped {
+    double speed_before_fps = 0.0;
+    KERV_TRACE_EQ(SpeedCapped);
+};
+struct LiftOff {
+    double figure = 0.0;
+    KERV_TRACE_EQ(LiftOff);
+};
+struct SurfaceDropped {
+    KERV_TRACE_EQ(SurfaceDropped);
+};
 struct Touchdown {
     std::uint32_t code = 0;
     report::TouchdownDetail touchdown;
     KERV_TRACE_EQ(Touchdown);
 };
-struct UnsafeTouchdown { std::array<double, 9> words{}; KERV_TRACE_EQ(UnsafeTouchdown); };
-struct GroundStrike { std::uint8_t strike = 0; KERV_TRACE_EQ(GroundStrike); };
+struct UnsafeTouchdown {
+    std::array<double, 9> words{};
+    KERV_TRACE_EQ(UnsafeTouchdown);
+};
+struct GroundStrike {
+    std::uint8_t strike = 0;
+    KERV_TRACE_EQ(GroundStrike);
+};
 struct Rolling {
     std::uint32_t code = 0;
     report::ContactDetail detail;
     KERV_TRACE_EQ(Rolling);
 };
-struct JoltReceived { report::JoltEvent event; KERV_TRACE_EQ(JoltReceived); };
-struct JoltSpin { std::array<double, 3> rates{}; KERV_TRACE_EQ(JoltSpin); };
-struct AiCommand { report::AiCommand command; KERV_TRACE_EQ(AiCommand); };
-struct Rebound { KERV_TRACE_EQ(Rebound); };
+struct JoltReceived {
+    report::JoltEvent event;
+    KERV_TRACE_EQ(JoltReceived);
+};
+struct JoltSpin {
+    std::array<double, 3> rates{};
+    KERV_TRACE_EQ(JoltSpin);
+};
+struct AiCommand {
+    report::AiCommand command;
+    KERV_TRACE_EQ(AiCommand);
+};
+struct Rebound {
+    KERV_TRACE_EQ(Rebound);
+};
 
 #undef KERV_TRACE_EQ
 
 // One finding; the alternative's index is its kind.
-using TraceEntry =
-    std::variant<NotFlying, NativeStep, AutopilotSteering, AutopilotReleased, HydraulicsLost,
-                 ControlResponse, ThrottleHeld, RegionalDamage, RunwayWind, GroundHold,
-                 DeviceMoving, FuelStarved, EngineOff, EnginePowerReduced, AfterburnerBlocked,
-                 UnlimitedFuel, WeaponWeightsIgnored, NoOneGEnvelope, FlapStallSpeed,
-                 LowSpeedAuthority, OutsideEnvelope, FastSideGHold, LoadedLimits, ExtraG,
-                 LowSpeedGCeiling, FlapLift, WingDamaged, SpinLiftLoss, NativeFactors,
-                 SpinControlLoss, SpinEntered, SpinEnded, DepartureCleared, TrimBlend, Steering,
-                 GearDragOff, DeviceDragScaled, DragCapped, SpeedCapped, LiftOff, SurfaceDropped,
-                 Touchdown, UnsafeTouchdown, GroundStrike, Rolling, JoltReceived, JoltSpin,
-                 AiCommand, Rebound>;
+using TraceEntry = std::variant<
+    NotFlying, NativeStep, AutopilotSteering, AutopilotReleased, HydraulicsLost, ControlResponse,
+    ThrottleHeld, RegionalDamage, RunwayWind, GroundHold, DeviceMoving, FuelStarved, EngineOff,
+    EnginePowerReduced, AfterburnerBlocked, UnlimitedFuel, WeaponWeightsIgnored, NoOneGEnvelope,
+    FlapStallSpeed, LowSpeedAuthority, OutsideEnvelope, FastSideGHold, LoadedLimits, ExtraG,
+    LowSpeedGCeiling, FlapLift, WingDamaged, SpinLiftLoss, NativeFactors, SpinControlLoss,
+    SpinEntered, SpinEnded, DepartureCleared, TrimBlend, Steering, GearDragOff, DeviceDragScaled,
+    DragCapped, SpeedCapped, LiftOff, SurfaceDropped, Touchdown, UnsafeTouchdown, GroundStrike,
+    Rolling, JoltReceived, JoltSpin, AiCommand, Rebound>;
 
 static_assert(std::variant_size_v<TraceEntry> == 49);
 

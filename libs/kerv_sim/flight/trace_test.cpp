@@ -19,26 +19,60 @@ std::vector<int> kinds(const std::vector<TraceEntry>& entries) {
     return out;
 }
 
-std::vector<int> kinds_of(const StepReport& report) { return kinds(record_flight_trace(report)); }
+std::vector<int> kinds_of(const StepReport& report) {
+    return kinds(record_flight_trace(report));
+}
 
 TEST(FlightTrace, KindsAreNumberedInTheirOrder) {
     const TraceKind order[] = {
-        TraceKind::NotFlying,          TraceKind::NativeStep,        TraceKind::AutopilotSteering,
-        TraceKind::AutopilotReleased,  TraceKind::HydraulicsLost,    TraceKind::ControlResponse,
-        TraceKind::ThrottleHeld,       TraceKind::RegionalDamage,    TraceKind::RunwayWind,
-        TraceKind::GroundHold,         TraceKind::DeviceMoving,      TraceKind::FuelStarved,
-        TraceKind::EngineOff,          TraceKind::EnginePowerReduced, TraceKind::AfterburnerBlocked,
-        TraceKind::UnlimitedFuel,      TraceKind::WeaponWeightsIgnored, TraceKind::NoOneGEnvelope,
-        TraceKind::FlapStallSpeed,     TraceKind::LowSpeedAuthority, TraceKind::OutsideEnvelope,
-        TraceKind::FastSideGHold,      TraceKind::LoadedLimits,      TraceKind::ExtraG,
-        TraceKind::LowSpeedGCeiling,   TraceKind::FlapLift,          TraceKind::WingDamaged,
-        TraceKind::SpinLiftLoss,       TraceKind::NativeFactors,     TraceKind::SpinControlLoss,
-        TraceKind::SpinEntered,        TraceKind::SpinEnded,         TraceKind::DepartureCleared,
-        TraceKind::TrimBlend,          TraceKind::Steering,          TraceKind::GearDragOff,
-        TraceKind::DeviceDragScaled,   TraceKind::DragCapped,        TraceKind::SpeedCapped,
-        TraceKind::LiftOff,            TraceKind::SurfaceDropped,    TraceKind::Touchdown,
-        TraceKind::UnsafeTouchdown,    TraceKind::GroundStrike,      TraceKind::Rolling,
-        TraceKind::JoltReceived,       TraceKind::JoltSpin,          TraceKind::AiCommand,
+        TraceKind::NotFlying,
+        TraceKind::NativeStep,
+        TraceKind::AutopilotSteering,
+        TraceKind::AutopilotReleased,
+        TraceKind::HydraulicsLost,
+        TraceKind::ControlResponse,
+        TraceKind::ThrottleHeld,
+        TraceKind::RegionalDamage,
+        TraceKind::RunwayWind,
+        TraceKind::GroundHold,
+        TraceKind::DeviceMoving,
+        TraceKind::FuelStarved,
+        TraceKind::EngineOff,
+        TraceKind::EnginePowerReduced,
+        TraceKind::AfterburnerBlocked,
+        TraceKind::UnlimitedFuel,
+        TraceKind::WeaponWeightsIgnored,
+        TraceKind::NoOneGEnvelope,
+        TraceKind::FlapStallSpeed,
+        TraceKind::LowSpeedAuthority,
+        TraceKind::OutsideEnvelope,
+        TraceKind::FastSideGHold,
+        TraceKind::LoadedLimits,
+        TraceKind::ExtraG,
+        TraceKind::LowSpeedGCeiling,
+        TraceKind::FlapLift,
+        TraceKind::WingDamaged,
+        TraceKind::SpinLiftLoss,
+        TraceKind::NativeFactors,
+        TraceKind::SpinControlLoss,
+        TraceKind::SpinEntered,
+        TraceKind::SpinEnded,
+        TraceKind::DepartureCleared,
+        TraceKind::TrimBlend,
+        TraceKind::Steering,
+        TraceKind::GearDragOff,
+        TraceKind::DeviceDragScaled,
+        TraceKind::DragCapped,
+        TraceKind::SpeedCapped,
+        TraceKind::LiftOff,
+        TraceKind::SurfaceDropped,
+        TraceKind::Touchdown,
+        TraceKind::UnsafeTouchdown,
+        TraceKind::GroundStrike,
+        TraceKind::Rolling,
+        TraceKind::JoltReceived,
+        TraceKind::JoltSpin,
+        TraceKind::AiCommand,
         TraceKind::Rebound,
     };
     static_assert(std::size(order) == 49);
@@ -61,16 +95,17 @@ TEST(FlightTrace, StepOutcome) {
         report.step_outcome = c.outcome;
         const auto entries = record_flight_trace(report);
         EXPECT_EQ(kinds(entries), c.kinds) << int(c.outcome);
-        if (c.kinds == std::vector<int>{0})
+        if (c.kinds == std::vector<int>{0}) {
             EXPECT_EQ(std::get<NotFlying>(entries[0]).step_outcome, c.outcome);
+        }
     }
 }
 
 TEST(FlightTrace, HoverControlsAndThrottle) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     StepReport report;
-    report.hover = kerv_sim::flight::report::HoverReport{std::nullopt, {0.1, 0.2, 0.3},
-                                                          {0.1, 0.2, 0.3}, 3, 9};
+    report.hover =
+        kerv_sim::flight::report::HoverReport{std::nullopt, {0.1, 0.2, 0.3}, {0.1, 0.2, 0.3}, 3, 9};
     EXPECT_TRUE(kinds_of(report).empty());
     report.hover->stick_after[2] = nan;
     report.hover->stick_before[2] = nan;
@@ -123,44 +158,80 @@ TEST(FlightTrace, TelemetryFindings) {
     } cases[] = {
         {"quiet", [](Telemetry&) {}, {}},
         {"control damage", [](Telemetry& t) { t.damage.control_damage[2] = 0.1; }, {7}},
-        {"crosswind", [](Telemetry& t) {
+        {"crosswind",
+         [](Telemetry& t) {
              t.crosswind.crosswind = 3.0;
              t.crosswind.assessment.emplace();
-         }, {8}},
+         },
+         {8}},
         {"crosswind without assessment", [](Telemetry& t) { t.crosswind.crosswind = 3.0; }, {}},
         {"ground hold", [](Telemetry& t) { t.holds.ground_hold = 1; }, {9}},
         // Gear commanded down at 0.4 and held; flaps commanded up and retracted.
-        {"gear held", [](Telemetry& t) { t.deployments[0] = {0.4, 0, 1}; }, {10}},
-        {"gear held by status 1", [](Telemetry& t) { t.deployments[0] = {0.4, 1, 1}; }, {10}},
-        {"gear free to move", [](Telemetry& t) { t.deployments[0] = {0.4, 2, 1}; }, {}},
-        {"gear down", [](Telemetry& t) { t.deployments[0] = {1.0, 0, 1}; }, {}},
-        {"hook held out", [](Telemetry& t) { t.deployments[3] = {0.5, 0, 0}; }, {10}},
-        {"fuel starved", [](Telemetry& t) {
+        {"gear held",
+         [](Telemetry& t) {
+             t.deployments[0] = {0.4, 0, 1};
+         },
+         {10}},
+        {"gear held by status 1",
+         [](Telemetry& t) {
+             t.deployments[0] = {0.4, 1, 1};
+         },
+         {10}},
+        {"gear free to move",
+         [](Telemetry& t) {
+             t.deployments[0] = {0.4, 2, 1};
+         },
+         {}},
+        {"gear down",
+         [](Telemetry& t) {
+             t.deployments[0] = {1.0, 0, 1};
+         },
+         {}},
+        {"hook held out",
+         [](Telemetry& t) {
+             t.deployments[3] = {0.5, 0, 0};
+         },
+         {10}},
+        {"fuel starved",
+         [](Telemetry& t) {
              t.engine.fuel_exhausted = 1;
              t.engine.engine_running = 0;
-         }, {11}},
+         },
+         {11}},
         {"engine off", [](Telemetry& t) { t.engine.engine_running = 0; }, {12}},
         {"power reduced", [](Telemetry& t) { t.engine.power_fraction = 0.5; }, {13}},
         {"no afterburner thrust", [](Telemetry& t) { t.engine.status_code = 3; }, {14}},
-        {"unlimited fuel", [](Telemetry& t) {
+        {"unlimited fuel",
+         [](Telemetry& t) {
              t.engine.unlimited_fuel = 1;
              t.engine.fuel_flow_lbs_per_second = 2.0;
-         }, {15}},
-        {"weights ignored", [](Telemetry& t) {
+         },
+         {15}},
+        {"weights ignored",
+         [](Telemetry& t) {
              t.weights_ignored = true;
              t.masses.payload_lbs = 100.0;
-         }, {16}},
-        {"no level envelope", [](Telemetry& t) { t.limits.airframe.outside_envelope = true; }, {17}},
+         },
+         {16}},
+        {"no level envelope",
+         [](Telemetry& t) { t.limits.airframe.outside_envelope = true; },
+         {17}},
         {"flap stall", [](Telemetry& t) { t.limits.airframe.stall_speed_fps = 1.0; }, {18}},
         {"low speed", [](Telemetry& t) { t.limits.airframe.lift_ratio = 0.5; }, {19}},
         {"outside envelope", [](Telemetry& t) { t.limits.airframe.envelopes_at_point = 0; }, {20}},
-        {"fast side", [](Telemetry& t) { t.limits.airframe.overspeed = {{5.0, 800.0}}; }, {21}},
+        {"fast side",
+         [](Telemetry& t) {
+             t.limits.airframe.overspeed = {{5.0, 800.0}};
+         },
+         {21}},
         {"loaded", [](Telemetry& t) { t.limits.airframe.loading_factor = 1.25; }, {22}},
         {"extra g", [](Telemetry& t) { t.limits.airframe.extra_g = true; }, {23}},
-        {"extra g at 9", [](Telemetry& t) {
+        {"extra g at 9",
+         [](Telemetry& t) {
              t.limits.airframe.extra_g = true;
              t.limits.airframe.scaled_max_g = 9.0;
-         }, {}},
+         },
+         {}},
         {"ceiling", [](Telemetry& t) { t.limits.airframe.pull_limited = true; }, {24}},
         {"flap lift", [](Telemetry& t) { t.envelope.flap_factor = 1.1; }, {25}},
         {"wing damaged", [](Telemetry& t) { t.envelope.wing_damaged = true; }, {26}},
@@ -170,34 +241,46 @@ TEST(FlightTrace, TelemetryFindings) {
         {"research ran quietly", [](Telemetry& t) { t.research.result.emplace(); }, {}},
         {"spin entered", [](Telemetry& t) { t.research.result.emplace().entered = 1; }, {30}},
         {"spin ended", [](Telemetry& t) { t.research.result.emplace().stopped = 0; }, {31}},
-        {"departure cleared", [](Telemetry& t) {
+        {"departure cleared",
+         [](Telemetry& t) {
              auto& r = t.research.result.emplace();
              r.was_reset = 1;
              r.previous_stage = 2;
-         }, {32}},
-        {"reset of a calm state", [](Telemetry& t) { t.research.result.emplace().was_reset = 1; }, {}},
+         },
+         {32}},
+        {"reset of a calm state",
+         [](Telemetry& t) { t.research.result.emplace().was_reset = 1; },
+         {}},
         {"trim blend", [](Telemetry& t) { t.trim_blend.applied = true; }, {33}},
         {"steering", [](Telemetry& t) { t.turn.steering = -0.0001; }, {34}},
-        {"gear drag off", [](Telemetry& t) {
+        {"gear drag off",
+         [](Telemetry& t) {
              t.drag.gear_on_ground = 1;
              t.deployments[0] = {1.0, 0, 1};
-         }, {35}},
-        {"drag capped", [](Telemetry& t) {
+         },
+         {35}},
+        {"drag capped",
+         [](Telemetry& t) {
              t.drag.speed_cap_lbs = 100.0;
              t.drag.total_drag_lbs = 150.0;
-         }, {37}},
-        {"drag at the cap", [](Telemetry& t) {
+         },
+         {37}},
+        {"drag at the cap",
+         [](Telemetry& t) {
              t.drag.speed_cap_lbs = 150.0;
              t.drag.total_drag_lbs = 150.0;
-         }, {}},
+         },
+         {}},
         {"drag without a cap", [](Telemetry& t) { t.drag.total_drag_lbs = 150.0; }, {}},
         {"speed capped", [](Telemetry& t) { t.speed_cap.capped = true; }, {38}},
-        {"order", [](Telemetry& t) {
+        {"order",
+         [](Telemetry& t) {
              t.speed_cap.capped = true;
              t.engine.status_code = 5;
              t.damage.control_damage[0] = 0.5;
              t.deployments[2] = {0.3, 0, 1};
-         }, {7, 10, 14, 38}},
+         },
+         {7, 10, 14, 38}},
     };
     for (const auto& c : cases) {
         StepReport report;
@@ -259,7 +342,8 @@ TEST(FlightTrace, GroundContactAndOutsidePushes) {
 TEST(FlightTrace, SameReportSameList) {
     StepReport report;
     report.step_outcome = 7;
-    report.hover = kerv_sim::flight::report::HoverReport{0.5, {0.1, 0.2, 0.3}, {0.1, 0.25, 0.3}, 3, 4};
+    report.hover =
+        kerv_sim::flight::report::HoverReport{0.5, {0.1, 0.2, 0.3}, {0.1, 0.25, 0.3}, 3, 4};
     report.telemetry = quiet_telemetry();
     report.telemetry->limits.airframe.overspeed = {{5.0, 812.5}};
     report.telemetry->damage.handling = {0.9, 0.8, 0.7, 0.01, -0.02, 0.6, 1.2};
@@ -271,8 +355,8 @@ TEST(FlightTrace, SameReportSameList) {
     EXPECT_EQ(first, record_flight_trace(copy));
     EXPECT_EQ(kinds(first), (std::vector<int>{2, 3, 7, 21, 44, 46}));
     EXPECT_EQ(std::get<RegionalDamage>(first[2]).values,
-              (std::array<double, 13>{0.3, 0.0, 0.1, 0.9, 0.8, 0.7, 0.01, -0.02, 0.6, 1.2, 0.0,
-                                      0.0, 0.0}));
+              (std::array<double, 13>{0.3, 0.0, 0.1, 0.9, 0.8, 0.7, 0.01, -0.02, 0.6, 1.2, 0.0, 0.0,
+                                      0.0}));
 }
 
 } // namespace

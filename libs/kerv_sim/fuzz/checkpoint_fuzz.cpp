@@ -117,14 +117,17 @@ struct OctantCodec {
 };
 
 // A ring of at most 96 chained 3-vectors.
+CheckpointError ring_too_long(std::uint64_t n) {
+    return CheckpointError::not_coded(std::to_string(n));
+}
+
 struct ChainCodec {
     using value_type = std::deque<Vec3>;
     CheckpointResult<void> encode(const value_type& v, BitWriter& w, const value_type*) const {
-        return checkpoint_write_chained_sequence(v, w);
+        return checkpoint_write_chained_sequence(v, w, 96, ring_too_long);
     }
     CheckpointResult<value_type> decode(BitReader& r, const value_type*) const {
-        auto ring = checkpoint_read_chained_sequence<value_type>(
-            r, 96, [](std::uint64_t n) { return CheckpointError::not_coded(std::to_string(n)); });
+        auto ring = checkpoint_read_chained_sequence<value_type>(r, 96, ring_too_long);
         if (ring.has_value())
             FUZZ_CHECK(ring->size() <= 96);
         return ring;
