@@ -124,6 +124,48 @@ CheckpointResult<void> serialize(ReadStream& s, AircraftSystems& systems,
     return code_systems(s, systems, baseline);
 }
 
+CheckpointResult<void> serialize(WriteStream& s, const EngineState& value,
+                                 const EngineState* baseline) {
+    return code_engine(s, value, baseline);
+}
+CheckpointResult<void> serialize(ReadStream& s, EngineState& value, const EngineState* baseline) {
+    return code_engine(s, value, baseline);
+}
+
+CheckpointResult<void> serialize(WriteStream& s, const FluidState& value,
+                                 const FluidState* baseline) {
+    return code_fluids(s, value, baseline);
+}
+CheckpointResult<void> serialize(ReadStream& s, FluidState& value, const FluidState* baseline) {
+    return code_fluids(s, value, baseline);
+}
+
+CheckpointResult<void> serialize(WriteStream& s, const ControlDamage& value,
+                                 const ControlDamage* baseline) {
+    return code_controls(s, value, baseline);
+}
+CheckpointResult<void> serialize(ReadStream& s, ControlDamage& value,
+                                 const ControlDamage* baseline) {
+    return code_controls(s, value, baseline);
+}
+
+CheckpointResult<void> serialize(WriteStream& s, const StructureState& value,
+                                 const StructureState* baseline) {
+    return code_structure(s, value, baseline);
+}
+CheckpointResult<void> serialize(ReadStream& s, StructureState& value,
+                                 const StructureState* baseline) {
+    return code_structure(s, value, baseline);
+}
+
+CheckpointResult<void> serialize(WriteStream& s, const PilotState& value,
+                                 const PilotState* baseline) {
+    return code_pilot(s, value, baseline);
+}
+CheckpointResult<void> serialize(ReadStream& s, PilotState& value, const PilotState* baseline) {
+    return code_pilot(s, value, baseline);
+}
+
 checkpoint::CodecResult<void> checkpoint_write_aircraft_systems(const AircraftSystems& systems,
                                                                 checkpoint::BitWriter& writer,
                                                                 const AircraftSystems* baseline) {

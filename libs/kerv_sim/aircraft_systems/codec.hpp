@@ -27,6 +27,28 @@ CheckpointResult<void> serialize(WriteStream& s, const AircraftSystems& systems,
 CheckpointResult<void> serialize(ReadStream& s, AircraftSystems& systems,
                                  const AircraftSystems* baseline);
 
+// The sub-records' own field lists, the same bits the whole record codes them with: engines,
+// fluids, controls, structure and pilot. The structure codes its loss cause (absent, or 0/1 as
+// an unsigned delta) second and its overload time last; the engine codes its severe-damage flag
+// after the shutdown flags.
+CheckpointResult<void> serialize(WriteStream& s, const EngineState& engine,
+                                 const EngineState* baseline);
+CheckpointResult<void> serialize(ReadStream& s, EngineState& engine, const EngineState* baseline);
+CheckpointResult<void> serialize(WriteStream& s, const FluidState& fluids,
+                                 const FluidState* baseline);
+CheckpointResult<void> serialize(ReadStream& s, FluidState& fluids, const FluidState* baseline);
+CheckpointResult<void> serialize(WriteStream& s, const ControlDamage& controls,
+                                 const ControlDamage* baseline);
+CheckpointResult<void> serialize(ReadStream& s, ControlDamage& controls,
+                                 const ControlDamage* baseline);
+CheckpointResult<void> serialize(WriteStream& s, const StructureState& structure,
+                                 const StructureState* baseline);
+CheckpointResult<void> serialize(ReadStream& s, StructureState& structure,
+                                 const StructureState* baseline);
+CheckpointResult<void> serialize(WriteStream& s, const PilotState& pilot,
+                                 const PilotState* baseline);
+CheckpointResult<void> serialize(ReadStream& s, PilotState& pilot, const PilotState* baseline);
+
 // The raw-form encoder and decoder of the whole record. The writer fails only for a message the
 // reader would refuse (over 255 bytes: StringTooLong; not UTF-8: InvalidUtf8).
 checkpoint::CodecResult<void>
