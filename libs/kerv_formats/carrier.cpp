@@ -121,6 +121,10 @@ std::optional<CarrierDeck> build_carrier_deck(const shape::ShapeGeometry& geomet
 }
 
 std::vector<DeckPoint> convex_hull(std::vector<DeckPoint> points) {
+    // -0 and +0 are one coordinate: the order below would put them apart and keep both.
+    for (DeckPoint& point : points)
+        for (float& coordinate : point)
+            coordinate = coordinate == 0.0f ? 0.0f : coordinate;
     if (points.size() <= 1)
         return points;
     std::stable_sort(points.begin(), points.end(), total_less);

@@ -111,21 +111,23 @@ ChatQuickMessage parse_chat_quick_message(std::string_view line) {
 }
 
 std::vector<ChatQuickMessage> read_chat_quick_messages(std::span<const std::uint8_t> bytes) {
+    // The code page gives one character per byte and keeps line feeds and carriage returns, so
+    // lines are split on the bytes and only the first kMaxChatLineChars bytes of each of the
+    // first kMaxChatQuickMessages lines are decoded: the cost does not grow with a long file.
     const auto end = std::find(bytes.begin(), bytes.end(), std::uint8_t{0x1A});
-    const std::string text =
-        codepage::decode_code_page_text(bytes.first(static_cast<std::size_t>(end - bytes.begin())));
+    std::span<const std::uint8_t> rest = bytes.first(static_cast<std::size_t>(end - bytes.begin()));
 
     std::vector<ChatQuickMessage> messages;
-    std::string_view rest = text;
     while (messages.size() < kMaxChatQuickMessages) {
-        const auto feed = rest.find('\n');
-        std::string_view line = rest.substr(0, feed);
-        if (line.ends_with('\r'))
-            line.remove_suffix(1);
-        messages.push_back(parse_chat_quick_message(line));
-        if (feed == std::string_view::npos)
+        const auto feed = std::find(rest.begin(), rest.end(), std::uint8_t{'\n'});
+        std::span<const std::uint8_t> line = rest.first(static_cast<std::size_t>(feed - rest.begin()));
+        if (!line.empty() && line.back() == '\r')
+            line = line.first(line.size() - 1);
+        line = line.first(std::min(line.size(), kMaxChatLineChars));
+        messages.push_back(parse_chat_quick_message(codepage::decode_code_page_text(line)));
+        if (feed == rest.end())
             break;
-        rest.remove_prefix(feed + 1);
+        rest = rest.subspan(static_cast<std::size_t>(feed - rest.begin()) + 1);
     }
     while (!messages.empty() && messages.back().text.empty())
         messages.pop_back();

@@ -199,6 +199,9 @@ FormatResult<WeatherCallback> resolve_weather_callback(Resource module, Resource
         return invalid_data("unsupported weather callback image base");
 
     KERV_TRY(std::uint16_t section_count, read_u16_le_at(module, std::uint64_t{h} + 6));
+    // Every address below is looked up in every section: the count is bounded as for CODE.
+    if (section_count > kMaxSections)
+        return invalid_data("invalid module sections");
     const std::uint64_t table = section_table_offset(h, optional_size);
     std::vector<WeatherSection> sections;
     sections.reserve(section_count);

@@ -640,13 +640,30 @@ private:
 
     // -- simple records ----------------------------------------------------------------------
 
+    // A note's text runs from two bytes past its opcode to a zero byte. Each stretch of text
+    // scanned is remembered by its zero byte with the lowest start scanned, so notes met again
+    // (in a loop, or starting inside text already scanned) cost no further scan and a run
+    // scans each byte of CODE at most once.
     bool source_note(std::uint64_t p) {
         const std::uint64_t from = std::min<std::uint64_t>(p + 2, size_);
-        const void* zero = std::memchr(code_.data() + from, 0, size_ - from);
-        if (zero == nullptr)
+        const auto known = note_ends_.lower_bound(from);
+        if (known != note_ends_.end() && known->second <= from) {
+            position_ = known->first + 1;
+            return true;
+        }
+        const std::uint64_t scan_end = known == note_ends_.end() ? size_ : known->second;
+        const void* zero = std::memchr(code_.data() + from, 0, scan_end - from);
+        if (zero != nullptr) {
+            const auto at = static_cast<std::uint64_t>(static_cast<const std::uint8_t*>(zero) -
+                                                       code_.data());
+            note_ends_.emplace(at, from);
+            position_ = at + 1;
+            return true;
+        }
+        if (known == note_ends_.end())
             return fail("unterminated source string");
-        position_ =
-            static_cast<std::uint64_t>(static_cast<const std::uint8_t*>(zero) - code_.data()) + 1;
+        known->second = from;
+        position_ = known->first + 1;
         return true;
     }
 
@@ -1127,6 +1144,8 @@ private:
     std::uint64_t position_ = 0;
     std::int32_t count_ = 0;
     std::vector<Frame> frames_;
+    // Zero byte ending a note's text -> the lowest start from which it was scanned.
+    std::map<std::uint64_t, std::uint64_t> note_ends_;
     std::size_t depth_ = 0;
     bool scope_open_ = false;
     std::uint64_t scope_end_ = 0;
@@ -1456,6 +1475,8 @@ FormatResult<ParkedShape> parked_aircraft_shapes(Resource module) {
         std::size_t added = 0;
         ShapeGeometry geometry;
     };
+    if (resting.consulted_keys.size() > kMaxParkedShapeKeys)
+        return invalid_data("parked shape consults too many keys");
     std::optional<Candidate> best;
     for (std::uint64_t key : resting.consulted_keys) {
         ShapeChannels channels;

@@ -132,9 +132,12 @@ FormatResult<LatchRecord> native_control_disturbance(LatchRecord latches, std::i
         if (latches.disturbance_start == -1 &&
             static_cast<std::uint32_t>(first.value | second.value) > 255)
             latches.disturbance_start = now;
+        // Clearing a channel releases it (held false, request 0) and keeps its value.
         if (latches.disturbance_start != -1 && sub32(now, latches.disturbance_start) > 1280) {
-            first.value = 0;
-            second.value = 0;
+            for (LatchChannel* channel : {&first, &second}) {
+                channel->held = false;
+                channel->request = 0;
+            }
             latches.disturbance_start = -1;
         }
     }
