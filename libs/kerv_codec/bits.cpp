@@ -14,8 +14,6 @@ namespace kerv_codec::bits {
 
 namespace {
 
-constexpr std::uint64_t kU64Max = std::numeric_limits<std::uint64_t>::max();
-
 using detail::low_mask;
 
 // True when `value` lies in -2^(width-1) .. 2^(width-1) - 1; width is 1..64.

@@ -1,6 +1,7 @@
 #include "kerv_formats/carrier.hpp"
 
 #include "kerv_codec/numeric.hpp"
+#include "kerv_codec/text.hpp"
 #include "kerv_codec/try.hpp"
 #include "kerv_formats/module.hpp"
 
@@ -77,10 +78,6 @@ constexpr CarrierLayout kLayouts[] = {
     {"CLEM.SH", "CLEM_A.SH", "CLEM.NT", "Clemenceau (CLEM.NT)", kClemProps},
     {"WASP.SH", "WASP_A.SH", "WASP.NT", "Wasp (WASP.NT)", kWaspProps},
 };
-
-char ascii_upper(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
 
 } // namespace
 
@@ -160,8 +157,10 @@ std::optional<CarrierLayout> carrier_layout(std::string_view shape_name) {
         return std::nullopt;
     for (const CarrierLayout& layout : kLayouts)
         if (std::equal(shape_name.begin(), shape_name.end(), layout.shape.begin(),
-                       layout.shape.end(),
-                       [](char a, char b) { return ascii_upper(a) == ascii_upper(b); }))
+                       layout.shape.end(), [](char a, char b) {
+                           return kerv_codec::text::ascii_upper(a) ==
+                                  kerv_codec::text::ascii_upper(b);
+                       }))
             return layout;
     return std::nullopt;
 }

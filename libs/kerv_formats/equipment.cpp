@@ -1,5 +1,6 @@
 #include "kerv_formats/equipment.hpp"
 
+#include "kerv_codec/text.hpp"
 #include "kerv_codec/try.hpp"
 #include "kerv_formats/record_schemas.hpp"
 
@@ -131,7 +132,7 @@ FormatResult<std::optional<std::string>> read_equipment_pointer(const BrfRecord&
     KERV_TRY(const std::vector<std::string> strings, brf::brf_block(document, statement->operand));
     if (strings.size() != 1)
         return invalid_data("equipment pointer must name one resource");
-    return std::optional<std::string>(brf::ascii_uppercase(strings[0]));
+    return std::optional<std::string>(kerv_codec::text::ascii_upper(strings[0]));
 }
 
 FormatResult<Zone> read_zone(const BrfRecord& record, unsigned index) {
@@ -170,7 +171,7 @@ FormatResult<Seeker> read_seeker(const BrfRecord& record, SeekerVariant variant)
 }
 
 FormatResult<Seeker> read_see_sensor(std::string_view resource_name, Resource bytes) {
-    const std::string name = brf::ascii_uppercase(resource_name);
+    const std::string name = kerv_codec::text::ascii_upper(resource_name);
     if (name.size() <= 3 || !name.ends_with(".SEE"))
         return invalid_data("expected SEE sensor");
     KERV_TRY(const EquipmentRecord record, read_equipment_record(name, bytes));
@@ -181,7 +182,7 @@ FormatResult<Seeker> read_see_sensor(std::string_view resource_name, Resource by
 }
 
 FormatResult<Countermeasures> read_ecm_equipment(std::string_view resource_name, Resource bytes) {
-    const std::string name = brf::ascii_uppercase(resource_name);
+    const std::string name = kerv_codec::text::ascii_upper(resource_name);
     if (name.size() <= 3 || !name.ends_with(".ECM"))
         return invalid_data("expected ECM equipment");
     KERV_TRY(const EquipmentRecord record, read_equipment_record(name, bytes));
@@ -255,7 +256,7 @@ bool is_used_sound_resource(std::string_view resource_name) {
         "XFI108B.11K",  "AIR25A.11K",   "XFI109B.11K",  "XFI104B.11K",  "AIR48A.11K",
         "AIR26A.11K",   "AIR39A.11K"};
 
-    const std::string name = brf::ascii_uppercase(resource_name);
+    const std::string name = kerv_codec::text::ascii_upper(resource_name);
     for (const std::string_view score : kScores) {
         if (name == score)
             return true;

@@ -1,6 +1,7 @@
 #include "kerv_formats/ui/creator.hpp"
 
 #include "kerv_codec/try.hpp"
+#include "kerv_formats/module.hpp"
 
 #include <algorithm>
 #include <limits>
@@ -14,7 +15,6 @@ using resource::read_u16_le_at;
 using resource::read_u32_le_at;
 using resource::resource_slice;
 
-constexpr std::uint64_t kSectionHeaderBytes = 40;
 constexpr std::uint16_t kMaxSections = 32;
 constexpr std::uint16_t kMinOptionalHeaderBytes = 96;
 constexpr std::uint32_t kExecutableSection = 0x20000000;
@@ -96,14 +96,14 @@ FormatResult<RetailImage> parse_retail_image(Resource executable) {
 
     RetailImage image{executable, {}};
     image.sections.reserve(section_count);
-    const std::uint64_t table = h + 24 + optional_size;
+    const std::uint64_t table = module::pe_section_table_offset(h, optional_size);
     for (std::uint64_t i = 0; i < section_count; ++i) {
-        KERV_TRY(const Resource header,
-                 resource_slice(executable, table + kSectionHeaderBytes * i, kSectionHeaderBytes));
-        KERV_TRY(const std::uint64_t rva, read_u32_le_at(header, 12));
-        KERV_TRY(const std::uint64_t raw_size, read_u32_le_at(header, 16));
-        KERV_TRY(const std::uint64_t raw_offset, read_u32_le_at(header, 20));
-        KERV_TRY(const std::uint32_t characteristics, read_u32_le_at(header, 36));
+        KERV_TRY(const module::PeSectionHeader header,
+                 module::read_pe_section_header(executable, table, i));
+        const std::uint64_t rva = header.virtual_address;
+        const std::uint64_t raw_size = header.raw_size;
+        const std::uint64_t raw_offset = header.raw_offset;
+        const std::uint32_t characteristics = header.characteristics;
         if (rva > std::numeric_limits<std::uint64_t>::max() - image_base)
             return invalid_data("VA overflow");
         KERV_TRY_VOID(resource_slice(executable, raw_offset, raw_size));
