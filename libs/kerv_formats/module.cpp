@@ -71,6 +71,25 @@ std::expected<std::uint64_t, FormatError> add_address(std::uint64_t address, std
 
 } // namespace
 
+std::expected<std::uint64_t, PeHeaderFault> find_i386_pe_header(Resource image) {
+    if (image.size() < 2)
+        return std::unexpected(PeHeaderFault::Truncated);
+    if (image[0] != 'M' || image[1] != 'Z')
+        return std::unexpected(PeHeaderFault::MissingMz);
+    if (image.size() < kDosHeaderBytes)
+        return std::unexpected(PeHeaderFault::Truncated);
+    const std::uint64_t h = *read_u32_le_at(image, kHeaderOffsetField);
+    if (h + 4 > image.size())
+        return std::unexpected(PeHeaderFault::Truncated);
+    if (image[h] != 'P' || image[h + 1] != 'E' || image[h + 2] != 0 || image[h + 3] != 0)
+        return std::unexpected(PeHeaderFault::NotI386Pe);
+    if (h + 6 > image.size())
+        return std::unexpected(PeHeaderFault::Truncated);
+    if (*read_u16_le_at(image, h + 4) != kMachineI386)
+        return std::unexpected(PeHeaderFault::NotI386Pe);
+    return h;
+}
+
 FormatResult<PeSectionHeader> read_pe_section_header(Resource image, std::uint64_t table,
                                                      std::uint64_t index) {
     if (index > (kU64Max - table) / kPeSectionHeaderBytes)

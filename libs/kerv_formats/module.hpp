@@ -7,6 +7,7 @@
 #include "kerv_formats/resource.hpp"
 
 #include <cstdint>
+#include <expected>
 #include <span>
 #include <string>
 
@@ -22,6 +23,17 @@ struct CodeSection {
     Resource bytes;
     std::uint64_t base = 0;
 };
+
+// What the first checks of an i386 image in the PE layout found wrong; each reader words it.
+enum class PeHeaderFault : std::uint8_t {
+    Truncated, // the headers do not fit the image
+    MissingMz, // no "MZ" at the start
+    NotI386Pe, // no "PE\0\0" signature at the header offset, or a machine other than i386
+};
+
+// The offset of the "PE\0\0" header of an i386 image: "MZ" at the start, a 64-byte DOS header
+// whose word at 60 gives the offset, the signature there and machine 0x14C after it.
+std::expected<std::uint64_t, PeHeaderFault> find_i386_pe_header(Resource image);
 
 // One 40-byte section header of an image in the PE layout (data modules, the retail
 // executable), as every reader of such images decodes it.

@@ -96,22 +96,19 @@ struct DataSection {
 FormatResult<DataSection> find_data_section(Resource executable) {
     if (executable.size() > kMaxRadioImageBytes)
         return invalid_data("invalid radio image");
-    if (executable.size() < 2)
+    const auto header = module::find_i386_pe_header(executable);
+    if (!header) {
+        switch (header.error()) {
+        case module::PeHeaderFault::Truncated:
+            return invalid_data("resource truncated");
+        case module::PeHeaderFault::MissingMz:
+            return invalid_data("invalid radio image");
+        case module::PeHeaderFault::NotI386Pe:
+            return invalid_data("unsupported radio image");
+        }
         return invalid_data("resource truncated");
-    if (executable[0] != 'M' || executable[1] != 'Z')
-        return invalid_data("invalid radio image");
-    if (executable.size() < 64)
-        return invalid_data("resource truncated");
-
-    KERV_TRY(const std::uint64_t h, read_u32_le_at(executable, 60));
-    if (h + 4 > executable.size())
-        return invalid_data("resource truncated");
-    if (executable[h] != 'P' || executable[h + 1] != 'E' || executable[h + 2] != 0 ||
-        executable[h + 3] != 0)
-        return invalid_data("unsupported radio image");
-    KERV_TRY(const std::uint16_t machine, read_u16_le_at(executable, h + 4));
-    if (machine != 0x14C)
-        return invalid_data("unsupported radio image");
+    }
+    const std::uint64_t h = *header;
     KERV_TRY(const std::uint16_t section_count, read_u16_le_at(executable, h + 6));
     KERV_TRY(const std::uint16_t optional_size, read_u16_le_at(executable, h + 20));
     KERV_TRY(const std::uint32_t image_base, read_u32_le_at(executable, h + 52));
