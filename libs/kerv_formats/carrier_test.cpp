@@ -122,9 +122,10 @@ TEST(CarrierDeck, ConvexHull) {
             EXPECT_FALSE(std::signbit(hull[i][0]) && hull[i][0] == 0) << c.what << " at " << i;
             EXPECT_FALSE(std::signbit(hull[i][1]) && hull[i][1] == 0) << c.what << " at " << i;
         }
-        for (const DeckPoint& corner : c.expected)
-            if (c.expected.size() >= 3)
+        if (c.expected.size() >= 3) {
+            for (const DeckPoint& corner : c.expected)
                 EXPECT_TRUE(deck_contains(hull, corner)) << c.what;
+        }
     }
 }
 

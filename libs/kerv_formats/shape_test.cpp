@@ -2,6 +2,7 @@
 
 #include "kerv_test_support/bytes.hpp"
 #include "kerv_test_support/shape_program.hpp"
+#include "kerv_test_support/results.hpp"
 
 #include <gtest/gtest.h>
 
@@ -26,11 +27,7 @@ using kerv_test_support::ShapePolygonRecord;
 using kerv_test_support::ShapeProgram;
 using Bytes = std::vector<std::uint8_t>;
 
-template <class T> void expect_invalid(const FormatResult<T>& result, const std::string& message) {
-    ASSERT_FALSE(result.has_value()) << "expected: " << message;
-    EXPECT_EQ(result.error().kind, ErrorKind::InvalidData);
-    EXPECT_EQ(result.error().text(), message);
-}
+using kerv_test_support::expect_invalid;
 
 // Runs a program in the given modes with fresh channels.
 FormatResult<ShapeGeometry> run(const ShapeProgram& program, bool scenery, bool reference,
