@@ -71,22 +71,22 @@ std::expected<std::uint64_t, FormatError> add_address(std::uint64_t address, std
 
 } // namespace
 
-std::expected<std::uint64_t, PeHeaderFault> find_i386_pe_header(Resource image) {
+FormatResult<std::uint64_t> find_i386_pe_header(Resource image, const PeHeaderMessages& messages) {
     if (image.size() < 2)
-        return std::unexpected(PeHeaderFault::Truncated);
+        return invalid_data(messages.truncated);
     if (image[0] != 'M' || image[1] != 'Z')
-        return std::unexpected(PeHeaderFault::MissingMz);
+        return invalid_data(messages.missing_mz);
     if (image.size() < kDosHeaderBytes)
-        return std::unexpected(PeHeaderFault::Truncated);
+        return invalid_data(messages.truncated);
     const std::uint64_t h = *read_u32_le_at(image, kHeaderOffsetField);
     if (h + 4 > image.size())
-        return std::unexpected(PeHeaderFault::Truncated);
+        return invalid_data(messages.truncated);
     if (image[h] != 'P' || image[h + 1] != 'E' || image[h + 2] != 0 || image[h + 3] != 0)
-        return std::unexpected(PeHeaderFault::NotI386Pe);
+        return invalid_data(messages.not_i386_pe);
     if (h + 6 > image.size())
-        return std::unexpected(PeHeaderFault::Truncated);
+        return invalid_data(messages.truncated);
     if (*read_u16_le_at(image, h + 4) != kMachineI386)
-        return std::unexpected(PeHeaderFault::NotI386Pe);
+        return invalid_data(messages.not_i386_pe);
     return h;
 }
 

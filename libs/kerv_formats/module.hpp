@@ -7,9 +7,9 @@
 #include "kerv_formats/resource.hpp"
 
 #include <cstdint>
-#include <expected>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace kerv_formats::module {
 
@@ -24,16 +24,16 @@ struct CodeSection {
     std::uint64_t base = 0;
 };
 
-// What the first checks of an i386 image in the PE layout found wrong; each reader words it.
-enum class PeHeaderFault : std::uint8_t {
-    Truncated, // the headers do not fit the image
-    MissingMz, // no "MZ" at the start
-    NotI386Pe, // no "PE\0\0" signature at the header offset, or a machine other than i386
+// The messages a reader gives when the first checks of an i386 image in the PE layout fail.
+struct PeHeaderMessages {
+    std::string_view truncated;   // the headers do not fit the image
+    std::string_view missing_mz;  // no "MZ" at the start
+    std::string_view not_i386_pe; // no "PE\0\0" at the header offset, or not machine i386
 };
 
 // The offset of the "PE\0\0" header of an i386 image: "MZ" at the start, a 64-byte DOS header
 // whose word at 60 gives the offset, the signature there and machine 0x14C after it.
-std::expected<std::uint64_t, PeHeaderFault> find_i386_pe_header(Resource image);
+FormatResult<std::uint64_t> find_i386_pe_header(Resource image, const PeHeaderMessages& messages);
 
 // One 40-byte section header of an image in the PE layout (data modules, the retail
 // executable), as every reader of such images decodes it.

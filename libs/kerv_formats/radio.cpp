@@ -96,19 +96,9 @@ struct DataSection {
 FormatResult<DataSection> find_data_section(Resource executable) {
     if (executable.size() > kMaxRadioImageBytes)
         return invalid_data("invalid radio image");
-    const auto header = module::find_i386_pe_header(executable);
-    if (!header) {
-        switch (header.error()) {
-        case module::PeHeaderFault::Truncated:
-            return invalid_data("resource truncated");
-        case module::PeHeaderFault::MissingMz:
-            return invalid_data("invalid radio image");
-        case module::PeHeaderFault::NotI386Pe:
-            return invalid_data("unsupported radio image");
-        }
-        return invalid_data("resource truncated");
-    }
-    const std::uint64_t h = *header;
+    KERV_TRY(const std::uint64_t h,
+             module::find_i386_pe_header(executable, {"resource truncated", "invalid radio image",
+                                                      "unsupported radio image"}));
     KERV_TRY(const std::uint16_t section_count, read_u16_le_at(executable, h + 6));
     KERV_TRY(const std::uint16_t optional_size, read_u16_le_at(executable, h + 20));
     KERV_TRY(const std::uint32_t image_base, read_u32_le_at(executable, h + 52));

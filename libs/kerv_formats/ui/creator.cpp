@@ -68,19 +68,9 @@ FormatResult<std::vector<std::string>> read_cache_list(Resource cache, std::uint
 } // namespace
 
 FormatResult<RetailImage> parse_retail_image(Resource executable) {
-    const auto header = module::find_i386_pe_header(executable);
-    if (!header) {
-        switch (header.error()) {
-        case module::PeHeaderFault::Truncated:
-            return invalid_data("resource truncated");
-        case module::PeHeaderFault::MissingMz:
-            return invalid_data("missing MZ");
-        case module::PeHeaderFault::NotI386Pe:
-            return invalid_data("expected i386 PE");
-        }
-        return invalid_data("resource truncated");
-    }
-    const std::uint64_t h = *header;
+    KERV_TRY(const std::uint64_t h,
+             module::find_i386_pe_header(executable,
+                                         {"resource truncated", "missing MZ", "expected i386 PE"}));
     KERV_TRY(const std::uint16_t section_count, read_u16_le_at(executable, h + 6));
     KERV_TRY(const std::uint16_t optional_size, read_u16_le_at(executable, h + 20));
     if (section_count == 0 || section_count > kMaxSections ||
