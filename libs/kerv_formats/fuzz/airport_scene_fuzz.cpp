@@ -12,8 +12,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     namespace kf = kerv_formats;
     static const kerv_fuzz::ScratchFile scratch("scene", ".lib");
-    scratch.write(data, size);
-    auto archive = kf::lib::open_lib_archive(scratch.path());
+    auto archive = kerv_fuzz::open_scratch_archive(scratch, data, size);
     if (!archive)
         return 0;
     std::vector<std::string> scenes;

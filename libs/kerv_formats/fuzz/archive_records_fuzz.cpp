@@ -16,8 +16,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     namespace kf = kerv_formats;
     static const kerv_fuzz::ScratchFile scratch("archive", ".lib");
-    scratch.write(data, size);
-    auto archive = kf::lib::open_lib_archive(scratch.path());
+    auto archive = kerv_fuzz::open_scratch_archive(scratch, data, size);
     if (!archive)
         return 0;
     const std::array<kf::lib::LibArchive, 1> archives{std::move(*archive)};

@@ -2,6 +2,8 @@
 // A scratch file for fuzz targets whose readers open files from disk: one per fuzzing process,
 // named at random in the temporary folder, rewritten with each input and removed at exit.
 
+#include "kerv_formats/lib.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -38,5 +40,12 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+// The input written to `scratch` and opened from there as a QXLIB archive.
+inline kerv_formats::FormatResult<kerv_formats::lib::LibArchive>
+open_scratch_archive(const ScratchFile& scratch, const std::uint8_t* data, std::size_t size) {
+    scratch.write(data, size);
+    return kerv_formats::lib::open_lib_archive(scratch.path());
+}
 
 } // namespace kerv_fuzz
