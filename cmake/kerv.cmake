@@ -10,7 +10,8 @@ endif()
 if(KERV_FUZZ)
   # clang 16 with libstdc++ 12 reports a concepts level too low for <expected>; raise it.
   add_compile_options(-U__cpp_concepts -D__cpp_concepts=202002L -Wno-builtin-macro-redefined
-                      -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+                      -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 elseif(KERV_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined

@@ -14,8 +14,6 @@ namespace kerv_codec::bits {
 
 namespace {
 
-constexpr std::uint64_t kU64Max = std::numeric_limits<std::uint64_t>::max();
-
 using detail::low_mask;
 
 // True when `value` lies in -2^(width-1) .. 2^(width-1) - 1; width is 1..64.
@@ -88,15 +86,9 @@ BitWriter BitWriter::with_capacity(std::size_t capacity) {
     return writer;
 }
 
-std::vector<std::uint8_t> BitWriter::take_bytes() {
-    buf_.resize(static_cast<std::size_t>((bit_len_ + 7) / 8));
-    bit_len_ = 0;
-    return std::exchange(buf_, {});
-}
-
-void BitWriter::grow(std::size_t size) {
+void BitWriter::grow(std::vector<std::uint8_t>& buffer, std::size_t size) {
     // Doubling keeps appends amortised constant; new bytes are zero, as the slack must be.
-    buf_.resize(std::max(size, 2 * buf_.size()));
+    buffer.resize(std::max(size, 2 * buffer.size()));
 }
 
 CodecResult<void> BitWriter::write_signed_bits(std::int64_t value, std::uint32_t width) {
@@ -127,9 +119,10 @@ void BitWriter::write_bytes(std::span<const std::uint8_t> data) {
     if ((bit_len_ & 7) == 0) {
         const std::size_t index = static_cast<std::size_t>(bit_len_ >> 3);
         if (buf_.size() < index + data.size() + kSlack)
-            grow(index + data.size() + kSlack);
+            grow(buf_, index + data.size() + kSlack);
         std::memcpy(buf_.data() + index, data.data(), data.size());
         bit_len_ += 8 * static_cast<std::uint64_t>(data.size());
+        reload_word();
         return;
     }
     for (const std::uint8_t byte : data)
@@ -189,16 +182,7 @@ CodecResult<void> BitWriter::write_tiered(std::int64_t value,
 
 // ---- BitReader ----
 
-BitReader::BitReader(std::span<const std::uint8_t> data)
-    : data_(data),
-      // A buffer of 2^61 bytes or more has more bits than a u64 counts: treat it as unlimited.
-      total_bits_(data.size() >= (std::uint64_t{1} << 61)
-                      ? kU64Max
-                      : 8 * static_cast<std::uint64_t>(data.size())) {}
-
-std::uint64_t BitReader::take_near_end(std::uint32_t width) {
-    const std::uint8_t* p = data_.data();
-    std::uint64_t pos = bit_pos_;
+std::uint64_t BitReader::gather(const std::uint8_t* p, std::uint64_t pos, std::uint32_t width) {
     std::uint64_t result = 0;
     std::uint32_t gathered = 0;
     while (gathered < width) {
@@ -210,7 +194,6 @@ std::uint64_t BitReader::take_near_end(std::uint32_t width) {
         gathered += m;
         pos += m;
     }
-    bit_pos_ = pos;
     return result;
 }
 

@@ -68,7 +68,8 @@ public:
     BitWriter(const BitWriter&) = default;
     BitWriter& operator=(const BitWriter&) = default;
     BitWriter(BitWriter&& other) noexcept
-        : buf_(std::move(other.buf_)), bit_len_(std::exchange(other.bit_len_, 0)) {
+        : buf_(std::move(other.buf_)), bit_len_(std::exchange(other.bit_len_, 0)),
+          word_(std::exchange(other.word_, 0)) {
         other.buf_.clear();
     }
     BitWriter& operator=(BitWriter&& other) noexcept {
@@ -78,6 +79,7 @@ public:
         buf_ = std::move(other.buf_);
         other.buf_.clear();
         bit_len_ = std::exchange(other.bit_len_, 0);
+        word_ = std::exchange(other.word_, 0);
         return *this;
     }
 
@@ -89,7 +91,12 @@ public:
     }
     std::uint64_t bit_len() const { return bit_len_; }
     // Hands the stream's bytes over and leaves the writer empty.
-    std::vector<std::uint8_t> take_bytes();
+    std::vector<std::uint8_t> take_bytes() {
+        buf_.resize(static_cast<std::size_t>((bit_len_ + 7) / 8));
+        bit_len_ = 0;
+        word_ = 0;
+        return std::exchange(buf_, {});
+    }
 
     void push_bool(bool bit) { append(bit ? 1 : 0, 1); }
     // The low `width` bits of `value`; width 0 appends nothing, over 64 is InvalidWidth.
@@ -123,25 +130,41 @@ private:
     static constexpr std::size_t kSlack = 16;
 
     // Appends the low `width` bits of `value`; width is 1..64 and `value` has no bits above it.
+    // The stream's last 64-bit word (from bit 64 * floor(bit_len / 64)) is kept in word_ and
+    // stored whole after each field, so the buffer is never read back: reading bytes just
+    // stored at another offset would stall on every field.
     void append(std::uint64_t value, std::uint32_t width) {
-        const std::size_t index = static_cast<std::size_t>(bit_len_ >> 3);
-        const std::uint32_t used = static_cast<std::uint32_t>(bit_len_ & 7);
-        if (buf_.size() < index + kSlack)
-            grow(index + kSlack);
+        const std::uint32_t used = static_cast<std::uint32_t>(bit_len_ & 63);
+        const std::size_t index = static_cast<std::size_t>(bit_len_ >> 6) * 8;
+        if (buf_.size() < index + kSlack) [[unlikely]]
+            grow(buf_, index + kSlack);
         std::uint8_t* p = buf_.data() + index;
-        detail::store_le64(p, detail::load_le64(p) | (value << used));
-        if (used + width > 64)
-            p[8] |= static_cast<std::uint8_t>(value >> (64 - used));
+        word_ |= value << used;
+        detail::store_le64(p, word_);
+        if (used + width >= 64) {
+            // The bits that did not fit start the next word (none when the field ended on
+            // the word's last bit).
+            word_ = used == 0 ? 0 : value >> (64 - used);
+            detail::store_le64(p + 8, word_);
+        }
         bit_len_ += width;
     }
-    // Enlarges the buffer (zero-filled) to at least `size` bytes.
-    void grow(std::size_t size);
+    // Reloads word_ from the buffer after bytes were copied in directly.
+    void reload_word() {
+        word_ = detail::load_le64(buf_.data() + static_cast<std::size_t>(bit_len_ >> 6) * 8) &
+                detail::low_mask(static_cast<std::uint32_t>(bit_len_ & 63));
+    }
+    // Enlarges the buffer (zero-filled) to at least `size` bytes. Static, like everything the
+    // field loop calls, so that the writer's own members can stay in registers.
+    static void grow(std::vector<std::uint8_t>& buffer, std::size_t size);
     // True when `data` points into the writer's own buffer (which growing would move).
     bool aliases_buffer(std::span<const std::uint8_t> data) const;
 
     // The stream's bytes followed by zero slack; only the first ceil(bit_len / 8) are the stream.
     std::vector<std::uint8_t> buf_;
     std::uint64_t bit_len_ = 0;
+    // The bits of the stream's last, partly filled 64-bit word; zero above bit_len mod 64.
+    std::uint64_t word_ = 0;
 };
 
 // Consumes fields from a borrowed byte buffer that outlives the reader. A failing operation on
@@ -149,7 +172,13 @@ private:
 // short string, alignment, delta, tiered) keeps what it consumed before the failure.
 class BitReader {
 public:
-    explicit BitReader(std::span<const std::uint8_t> data);
+    explicit BitReader(std::span<const std::uint8_t> data)
+        : data_(data),
+          // A buffer of 2^61 bytes or more has more bits than a u64 counts: treat it as
+          // unlimited.
+          total_bits_(data.size() >= (std::uint64_t{1} << 61)
+                          ? ~std::uint64_t{0}
+                          : 8 * static_cast<std::uint64_t>(data.size())) {}
 
     std::span<const std::uint8_t> data() const { return data_; }
     std::uint64_t bit_pos() const { return bit_pos_; }
@@ -162,6 +191,9 @@ public:
     }
     // `width` bits (0..64) in the low bits of the result; width 0 gives 0 even at the end.
     CodecResult<std::uint64_t> read_bits(std::uint32_t width) {
+        // With nine bytes left from the current one, any width from 1 to 64 is there.
+        if (width - 1 < 64 && data_.size() - static_cast<std::size_t>(bit_pos_ >> 3) >= 9)
+            [[likely]] return take_word(width);
         if (width > 64)
             return std::unexpected(CodecError::InvalidWidth);
         if (width == 0)
@@ -188,20 +220,29 @@ public:
 private:
     // Reads `width` (1..64) bits that are known to be there.
     std::uint64_t take(std::uint32_t width) {
-        const std::size_t index = static_cast<std::size_t>(bit_pos_ >> 3);
-        if (data_.size() - index < 9)
-            return take_near_end(width);
+        if (data_.size() - static_cast<std::size_t>(bit_pos_ >> 3) < 9)
+        {
+            const std::uint64_t result = gather(data_.data(), bit_pos_, width);
+            bit_pos_ += width;
+            return result;
+        }
+        return take_word(width);
+    }
+    // The same with at least nine bytes left from the current one.
+    std::uint64_t take_word(std::uint32_t width) {
         // One word covers the field unless it reaches into a ninth byte.
         const std::uint32_t shift = static_cast<std::uint32_t>(bit_pos_ & 7);
-        const std::uint8_t* p = data_.data() + index;
-        std::uint64_t result = detail::load_le64(p) >> shift;
-        if (shift + width > 64)
-            result |= static_cast<std::uint64_t>(p[8]) << (64 - shift);
+        const std::uint8_t* p = data_.data() + static_cast<std::size_t>(bit_pos_ >> 3);
+        // The ninth byte's bits land above bit 63 - shift; shifting in two steps keeps the
+        // shift below 64 when shift is 0 (and the ninth byte is then shifted out).
+        const std::uint64_t result = (detail::load_le64(p) >> shift) |
+                                     ((static_cast<std::uint64_t>(p[8]) << 1) << (63 - shift));
         bit_pos_ += width;
         return result & detail::low_mask(width);
     }
-    // The same within the last eight bytes, one byte's bits at a time.
-    std::uint64_t take_near_end(std::uint32_t width);
+    // The `width` bits from bit `pos` of `p`, one byte's bits at a time (for the last eight
+    // bytes). Static, so that the reader's position can stay in a register.
+    static std::uint64_t gather(const std::uint8_t* p, std::uint64_t pos, std::uint32_t width);
 
     std::span<const std::uint8_t> data_;
     std::uint64_t total_bits_ = 0;

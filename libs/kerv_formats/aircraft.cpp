@@ -1,5 +1,6 @@
 #include "kerv_formats/aircraft.hpp"
 
+#include "kerv_codec/text.hpp"
 #include "kerv_codec/try.hpp"
 #include "kerv_formats/aircraft_stations.hpp"
 #include "kerv_formats/record_schemas.hpp"
@@ -233,7 +234,7 @@ brf_resource_reference(const brf::BrfDocument& document, const brf::BrfStatement
     KERV_TRY(const std::vector<std::string> strings, brf::brf_block(document, statement.operand));
     if (strings.size() != 1)
         return invalid_data("expected single resource reference");
-    return std::optional<std::string>(brf::ascii_uppercase(strings[0]));
+    return std::optional<std::string>(kerv_codec::text::ascii_upper(strings[0]));
 }
 
 namespace {
@@ -317,7 +318,8 @@ FormatResult<AircraftRecord> read_pt_aircraft(Resource bytes) {
     KERV_TRY(const std::int32_t type_size, object.number("typeSize"));
     if (struct_type != 5 || type_size != expected_pt_type_size(record.identity))
         return invalid_data("unexpected VH aircraft type size for selected identity");
-    if (!brf::ascii_equal_ignoring_case(names[2], aircraft_pt_resource(record.identity)))
+    if (!kerv_codec::text::ascii_equal_ignoring_case(names[2],
+                                                     aircraft_pt_resource(record.identity)))
         return invalid_data("aircraft identity must name its PT resource");
     if (const auto reviewed = reviewed_retail_names(record.identity)) {
         if (names[0] != reviewed->short_name || names[1] != reviewed->long_name)

@@ -126,6 +126,14 @@ struct Envelope {
     bool operator==(const Envelope&) const = default;
 };
 
+// The first envelope of load factor `g`, or none.
+inline const Envelope* find_envelope(std::span<const Envelope> envelopes, std::int64_t g) {
+    for (const Envelope& envelope : envelopes)
+        if (envelope.g == g)
+            return &envelope;
+    return nullptr;
+}
+
 struct AircraftRecord {
     AircraftId identity = AircraftId::F18;
     // The record's short name.

@@ -1,5 +1,6 @@
 #include "kerv_formats/aircraft_profile.hpp"
 
+#include "kerv_codec/text.hpp"
 #include "kerv_codec/try.hpp"
 #include "kerv_formats/brf.hpp"
 
@@ -166,31 +167,12 @@ bool is_identity_extra(std::string_view name, const ProfileRow& row, std::string
            name.ends_with(".FNT");
 }
 
-bool is_name_character(std::uint8_t byte) {
-    return (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') ||
-           (byte >= 'a' && byte <= 'z') || byte == '$' || byte == '&' || byte == '-' ||
-           byte == '.' || byte == '^' || byte == '_' || byte == '~';
-}
-
 // Every run of name characters of 3 to 32 bytes, upper-cased, once each, in ascending order.
 std::set<std::string> literal_candidates(Resource bytes) {
-    std::set<std::string> candidates;
-    std::size_t pos = 0;
-    while (pos < bytes.size()) {
-        if (!is_name_character(bytes[pos])) {
-            ++pos;
-            continue;
-        }
-        const std::size_t start = pos;
-        while (pos < bytes.size() && is_name_character(bytes[pos]))
-            ++pos;
-        const std::size_t length = pos - start;
-        if (length < kMinCandidateLength || length > kMaxCandidateLength)
-            continue;
-        const std::string_view run(reinterpret_cast<const char*>(bytes.data() + start), length);
-        candidates.insert(brf::ascii_uppercase(run));
-    }
-    return candidates;
+    std::vector<std::string> runs =
+        resource::resource_name_runs(bytes, kMinCandidateLength, kMaxCandidateLength);
+    return std::set<std::string>(std::make_move_iterator(runs.begin()),
+                                 std::make_move_iterator(runs.end()));
 }
 
 std::unexpected<FormatError> chain_error(std::string_view from, std::string_view step,
@@ -401,7 +383,7 @@ private:
                 if (statement.keyword == "symbol") {
                     add_edge(name, statement.operand, EdgeReason::NativeSymbolUnimplemented, false);
                 } else if (statement.keyword == "string") {
-                    const std::string target = brf::ascii_uppercase(statement.operand);
+                    const std::string target = kerv_codec::text::ascii_upper(statement.operand);
                     if (!is_brf_reference(target))
                         continue;
                     if (!available(target))

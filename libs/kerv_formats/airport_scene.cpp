@@ -1,5 +1,6 @@
 #include "kerv_formats/airport_scene.hpp"
 
+#include "kerv_codec/text.hpp"
 #include "kerv_codec/try.hpp"
 #include "kerv_formats/mission.hpp"
 #include "kerv_formats/shape.hpp"
@@ -23,7 +24,7 @@ FormatError wrapped(std::string prefix, const FormatError& error) {
 
 FormatResult<std::vector<std::uint8_t>>
 load_scene_resource(std::span<const lib::LibArchive> archives, std::string_view name) {
-    const std::string key = lib::ascii_upper(name);
+    const std::string key = kerv_codec::text::ascii_upper(name);
     for (const lib::LibArchive& archive : archives)
         if (archive.entries().contains(key))
             return lib::read_lib_resource(archive, key, kSceneResourceByteLimit);
@@ -39,7 +40,7 @@ read_scene_definitions(std::span<const lib::LibArchive> archives,
 
     for (const std::string& scene_name : scene_names) {
         KERV_TRY(const std::vector<std::uint8_t> scene, load_scene_resource(archives, scene_name));
-        result.insert(lib::ascii_upper(scene_name));
+        result.insert(kerv_codec::text::ascii_upper(scene_name));
 
         KERV_TRY(const mission::MissionMetadata metadata, mission::read_mission_metadata(scene));
         const std::optional<std::string_view> theater = theater::theater_code_of(metadata.map);
@@ -89,7 +90,7 @@ read_scene_definitions(std::span<const lib::LibArchive> archives,
         // A texture drawn by several polygons is read once per shape.
         std::set<std::string> checked;
         for (const shape::ShapePolygon& polygon : geometry->polygons) {
-            std::string texture = lib::ascii_upper(polygon.texture);
+            std::string texture = kerv_codec::text::ascii_upper(polygon.texture);
             if (texture.empty() || checked.contains(texture))
                 continue;
             const auto texture_bytes = load_scene_resource(archives, texture);

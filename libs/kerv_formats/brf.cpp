@@ -1,5 +1,6 @@
 #include "kerv_formats/brf.hpp"
 
+#include "kerv_codec/text.hpp"
 #include "kerv_codec/try.hpp"
 #include "kerv_codec/utf8.hpp"
 
@@ -41,7 +42,7 @@ std::string_view trim(std::string_view text) {
     std::size_t begin = 0;
     while (begin < text.size()) {
         std::size_t length = 0;
-        if (!is_brf_whitespace(decode_at(text, begin, length)))
+        if (!kerv_codec::text::is_unicode_white_space(decode_at(text, begin, length)))
             break;
         begin += length;
     }
@@ -49,7 +50,7 @@ std::string_view trim(std::string_view text) {
     while (end > begin) {
         const std::size_t start = previous_start(text, end);
         std::size_t length = 0;
-        if (!is_brf_whitespace(decode_at(text, start, length)))
+        if (!kerv_codec::text::is_unicode_white_space(decode_at(text, start, length)))
             break;
         end = start;
     }
@@ -60,7 +61,7 @@ std::string_view trim(std::string_view text) {
 std::size_t find_whitespace(std::string_view text, std::size_t& length) {
     std::size_t pos = 0;
     while (pos < text.size()) {
-        if (is_brf_whitespace(decode_at(text, pos, length)))
+        if (kerv_codec::text::is_unicode_white_space(decode_at(text, pos, length)))
             return pos;
         pos += length;
     }
@@ -121,25 +122,6 @@ bool is_numeric_keyword(std::string_view keyword) {
 
 } // namespace
 
-bool is_brf_whitespace(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-           c == 0x205F || c == 0x3000;
-}
-
-std::string ascii_uppercase(std::string_view text) {
-    std::string copy(text);
-    for (char& c : copy) {
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    }
-    return copy;
-}
-
-bool ascii_equal_ignoring_case(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && ascii_uppercase(a) == ascii_uppercase(b);
-}
-
 const BrfStatement* BrfRecord::find(std::string_view name) const {
     const auto it = fields.find(name);
     return it == fields.end() ? nullptr : &it->second;
@@ -159,6 +141,24 @@ const BrfStatement& BrfRecord::at(std::string_view name) const {
 
 FormatResult<std::int32_t> BrfRecord::number(std::string_view name) const {
     return read_brf_number(at(name));
+}
+
+FormatResult<std::int32_t> read_unscaled_number(const BrfRecord& record, std::string_view name,
+                                                std::string_view scaled_message) {
+    const BrfStatement& statement = record.at(name);
+    if (statement.caret)
+        return invalid_data(scaled_message);
+    return read_brf_number(statement);
+}
+
+FormatResult<std::uint8_t> read_unscaled_byte(const BrfRecord& record, std::string_view name,
+                                              std::string_view scaled_message,
+                                              std::string_view range_message) {
+    KERV_TRY(const std::int32_t value, read_unscaled_number(record, name, scaled_message));
+    const auto bits = static_cast<std::uint32_t>(value);
+    if (bits >= 256)
+        return invalid_data(range_message);
+    return static_cast<std::uint8_t>(bits);
 }
 
 FormatResult<std::int32_t> read_brf_number(const BrfStatement& statement) {

@@ -77,17 +77,21 @@ FormatResult<std::vector<std::string>> brf_block(const BrfDocument& document,
 // -32768..32767, a dword its 32 bits as a signed value.
 FormatResult<std::int32_t> read_brf_number(const BrfStatement& statement);
 
+// The number bound to `name` (same contract as `at`), refusing one written with the caret
+// (scaled) prefix with `scaled_message`.
+FormatResult<std::int32_t> read_unscaled_number(const BrfRecord& record, std::string_view name,
+                                                std::string_view scaled_message);
+// The same for a byte field: a value outside 0..255 (as 32 bits) fails with `range_message`.
+FormatResult<std::uint8_t> read_unscaled_byte(const BrfRecord& record, std::string_view name,
+                                              std::string_view scaled_message,
+                                              std::string_view range_message);
+
 // Binds statements to a schema of the same length. A "dword" reading 0 may stand where the
 // schema expects "ptr" (the empty pointer).
 FormatResult<BrfRecord> brf_record(std::span<const BrfStatement> statements, BrfSchema schema);
 
-// Resource names read from records are used upper-cased: a copy with the ASCII letters
-// upper-cased, every other byte unchanged.
-std::string ascii_uppercase(std::string_view text);
-// Equal texts when ASCII letters are compared without regard to case.
-bool ascii_equal_ignoring_case(std::string_view a, std::string_view b);
-
-// True for the whitespace the language separates and trims with.
-bool is_brf_whitespace(char32_t code_point);
+// Resource names read from records are used upper-cased (kerv_codec::text::ascii_upper); the
+// language separates and trims with the Unicode white space
+// (kerv_codec::text::is_unicode_white_space).
 
 } // namespace kerv_formats::brf

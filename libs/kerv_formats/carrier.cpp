@@ -1,6 +1,7 @@
 #include "kerv_formats/carrier.hpp"
 
 #include "kerv_codec/numeric.hpp"
+#include "kerv_codec/text.hpp"
 #include "kerv_codec/try.hpp"
 #include "kerv_formats/module.hpp"
 
@@ -78,10 +79,6 @@ constexpr CarrierLayout kLayouts[] = {
     {"WASP.SH", "WASP_A.SH", "WASP.NT", "Wasp (WASP.NT)", kWaspProps},
 };
 
-char ascii_upper(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 } // namespace
 
 std::optional<CarrierDeck> build_carrier_deck(const shape::ShapeGeometry& geometry) {
@@ -121,6 +118,10 @@ std::optional<CarrierDeck> build_carrier_deck(const shape::ShapeGeometry& geomet
 }
 
 std::vector<DeckPoint> convex_hull(std::vector<DeckPoint> points) {
+    // -0 and +0 are one coordinate: the order below would put them apart and keep both.
+    for (DeckPoint& point : points)
+        for (float& coordinate : point)
+            coordinate = coordinate == 0.0f ? 0.0f : coordinate;
     if (points.size() <= 1)
         return points;
     std::stable_sort(points.begin(), points.end(), total_less);
@@ -156,8 +157,10 @@ std::optional<CarrierLayout> carrier_layout(std::string_view shape_name) {
         return std::nullopt;
     for (const CarrierLayout& layout : kLayouts)
         if (std::equal(shape_name.begin(), shape_name.end(), layout.shape.begin(),
-                       layout.shape.end(),
-                       [](char a, char b) { return ascii_upper(a) == ascii_upper(b); }))
+                       layout.shape.end(), [](char a, char b) {
+                           return kerv_codec::text::ascii_upper(a) ==
+                                  kerv_codec::text::ascii_upper(b);
+                       }))
             return layout;
     return std::nullopt;
 }

@@ -106,6 +106,10 @@ TEST(CarrierDeck, ConvexHull) {
         {"repeated points", {{1, 1}, {0, 0}, {1, 1}, {0, 0}, {1, 1}}, {{0, 0}, {1, 1}}},
         {"all on one line", {{0, 0}, {2, 2}, {1, 1}, {3, 3}}, {{0, 0}, {3, 3}}},
         {"triangle", {{0, 0}, {4, 0}, {0, 3}, {1, 1}}, {{0, 0}, {4, 0}, {0, 3}}},
+        // -0 and +0 sort apart but are one corner: the corner is kept once, as +0.
+        {"minus zero is zero",
+         {{-0.0f, 2}, {0, 0}, {2, 0}, {2, 2}, {0, 2}, {2, -0.0f}},
+         {{0, 0}, {2, 0}, {2, 2}, {0, 2}}},
         {"the first point is the lowest in (x, y) order",
          {{1, 0}, {0, 1}, {-1, 0}, {0, -1}},
          {{-1, 0}, {0, -1}, {1, 0}, {0, 1}}},
@@ -113,8 +117,15 @@ TEST(CarrierDeck, ConvexHull) {
     for (const auto& c : cases) {
         const Points hull = convex_hull(c.points);
         ASSERT_EQ(hull.size(), c.expected.size()) << c.what;
-        for (std::size_t i = 0; i < hull.size(); ++i)
+        for (std::size_t i = 0; i < hull.size(); ++i) {
             EXPECT_TRUE(hull[i] == c.expected[i]) << c.what << " at " << i;
+            EXPECT_FALSE(std::signbit(hull[i][0]) && hull[i][0] == 0) << c.what << " at " << i;
+            EXPECT_FALSE(std::signbit(hull[i][1]) && hull[i][1] == 0) << c.what << " at " << i;
+        }
+        if (c.expected.size() >= 3) {
+            for (const DeckPoint& corner : c.expected)
+                EXPECT_TRUE(deck_contains(hull, corner)) << c.what;
+        }
     }
 }
 

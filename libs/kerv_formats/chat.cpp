@@ -1,5 +1,6 @@
 #include "kerv_formats/chat.hpp"
 
+#include "kerv_codec/text.hpp"
 #include "kerv_formats/codepage.hpp"
 
 #include <algorithm>
@@ -33,29 +34,12 @@ std::string to_utf8(std::u32string_view chars) {
     return out;
 }
 
-// The characters with the Unicode White_Space property.
-bool is_white_space(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-           c == 0x205F || c == 0x3000;
-}
-
 std::u32string_view trim(std::u32string_view s) {
-    while (!s.empty() && is_white_space(s.front()))
+    while (!s.empty() && kerv_codec::text::is_unicode_white_space(s.front()))
         s.remove_prefix(1);
-    while (!s.empty() && is_white_space(s.back()))
+    while (!s.empty() && kerv_codec::text::is_unicode_white_space(s.back()))
         s.remove_suffix(1);
     return s;
-}
-
-char32_t ascii_upper(char32_t c) {
-    return c >= U'a' && c <= U'z' ? c - 32 : c;
-}
-
-bool equals_ignoring_ascii_case(std::u32string_view a, std::u32string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(),
-                      [](char32_t x, char32_t y) { return ascii_upper(x) == ascii_upper(y); });
 }
 
 std::optional<ChatReceiver> receiver_of(std::u32string_view prefix) {
@@ -68,7 +52,7 @@ std::optional<ChatReceiver> receiver_of(std::u32string_view prefix) {
     };
     const std::u32string_view word = trim(prefix);
     for (const auto& [name, receiver] : kPrefixes) {
-        if (equals_ignoring_ascii_case(word, name))
+        if (kerv_codec::text::ascii_equal_ignoring_case(word, name))
             return receiver;
     }
     return std::nullopt;
@@ -78,7 +62,8 @@ std::optional<ChatReceiver> receiver_of(std::u32string_view prefix) {
 // least 4 characters) or ".11K" (at least 5).
 std::optional<std::string> sound_of(std::u32string_view token) {
     std::u32string upper(token);
-    std::transform(upper.begin(), upper.end(), upper.begin(), ascii_upper);
+    for (char32_t& c : upper)
+        c = kerv_codec::text::ascii_upper(c);
     const std::string name = to_utf8(upper);
     if (name.empty() || name.size() > kMaxChatSoundBytes)
         return std::nullopt;
@@ -111,21 +96,24 @@ ChatQuickMessage parse_chat_quick_message(std::string_view line) {
 }
 
 std::vector<ChatQuickMessage> read_chat_quick_messages(std::span<const std::uint8_t> bytes) {
+    // The code page gives one character per byte and keeps line feeds and carriage returns, so
+    // lines are split on the bytes and only the first kMaxChatLineChars bytes of each of the
+    // first kMaxChatQuickMessages lines are decoded: the cost does not grow with a long file.
     const auto end = std::find(bytes.begin(), bytes.end(), std::uint8_t{0x1A});
-    const std::string text =
-        codepage::decode_code_page_text(bytes.first(static_cast<std::size_t>(end - bytes.begin())));
+    std::span<const std::uint8_t> rest = bytes.first(static_cast<std::size_t>(end - bytes.begin()));
 
     std::vector<ChatQuickMessage> messages;
-    std::string_view rest = text;
     while (messages.size() < kMaxChatQuickMessages) {
-        const auto feed = rest.find('\n');
-        std::string_view line = rest.substr(0, feed);
-        if (line.ends_with('\r'))
-            line.remove_suffix(1);
-        messages.push_back(parse_chat_quick_message(line));
-        if (feed == std::string_view::npos)
+        const auto feed = std::find(rest.begin(), rest.end(), std::uint8_t{'\n'});
+        std::span<const std::uint8_t> line =
+            rest.first(static_cast<std::size_t>(feed - rest.begin()));
+        if (!line.empty() && line.back() == '\r')
+            line = line.first(line.size() - 1);
+        line = line.first(std::min(line.size(), kMaxChatLineChars));
+        messages.push_back(parse_chat_quick_message(codepage::decode_code_page_text(line)));
+        if (feed == rest.end())
             break;
-        rest.remove_prefix(feed + 1);
+        rest = rest.subspan(static_cast<std::size_t>(feed - rest.begin()) + 1);
     }
     while (!messages.empty() && messages.back().text.empty())
         messages.pop_back();

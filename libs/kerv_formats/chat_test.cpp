@@ -1,6 +1,8 @@
 #include "kerv_formats/chat.hpp"
+#include "kerv_formats/codepage.hpp"
 
 #include "kerv_test_support/bytes.hpp"
+#include "kerv_test_support/resource_usage.hpp"
 
 #include <gtest/gtest.h>
 
@@ -105,6 +107,30 @@ TEST(ChatQuickMessages, ReadsTheFile) {
     EXPECT_TRUE(read_chat_quick_messages(to_bytes("\r\n\n\x1A"
                                                   "text"))
                     .empty());
+}
+
+TEST(ChatQuickMessages, OnlyWhatTheMessagesNeedIsDecoded) {
+    // 16 MiB of code page text with one feed near its start: 12 lines of at most 159
+    // characters are read, without decoding the rest.
+    std::vector<std::uint8_t> file(std::size_t{16} << 20, 0x9F);
+    file[10] = '\n';
+    std::vector<ChatQuickMessage> messages;
+    const std::uint64_t pages = kerv_test_support::page_faults_during(
+        [&] { messages = read_chat_quick_messages(file); });
+    EXPECT_LT(pages, (std::uint64_t{4} << 20) / kerv_test_support::page_bytes());
+    ASSERT_EQ(messages.size(), 2u);
+    const auto decoded = [&](std::size_t from, std::size_t n) {
+        return kerv_formats::codepage::decode_code_page_text(std::span(file).subspan(from, n));
+    };
+    EXPECT_EQ(messages[0].text, decoded(0, 10));
+    EXPECT_EQ(messages[1].text, decoded(11, kMaxChatTextChars));
+
+    // A sound ending on the 159th character is kept; one past it is cut.
+    for (auto [before, kept] : {std::pair{kMaxChatLineChars - 5, true}, {kMaxChatLineChars - 4, false}}) {
+        const auto read = read_chat_quick_messages(to_bytes(std::string(before, 'x') + "\\A.5K\r\n"));
+        ASSERT_EQ(read.size(), 1u);
+        EXPECT_EQ(read[0].sound.has_value(), kept) << before;
+    }
 }
 
 TEST(ChatQuickMessages, MalformedUtf8IsReadAsReplacementCharacters) {

@@ -2,6 +2,7 @@
 
 #include "kerv_codec/try.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -109,10 +110,32 @@ std::uint32_t read_bits(DclBitReader& reader, unsigned count) {
     return value;
 }
 
-// The output under construction: `data` has room for exactly `declared` bytes, `size` of
-// which are written.
+// Room made in the output before decoding starts: enough for typical streams, proportional to
+// the input rather than to the size the stream declares.
+constexpr std::uint64_t kFirstOutputBytes = 1u << 16;
+constexpr std::uint64_t kOutputBytesPerInputByte = 8;
+
+std::size_t first_output_size(std::uint64_t stream_bytes, std::uint64_t declared) {
+    const std::uint64_t guess =
+        kFirstOutputBytes + std::min<std::uint64_t>(stream_bytes, std::uint64_t{1} << 40) *
+                                kOutputBytesPerInputByte;
+    return static_cast<std::size_t>(std::min(guess, declared));
+}
+
+// Grows `buffer` to hold at least `need` bytes (need <= declared), at least doubling it and
+// never past `declared`, so a stream that ends early costs in proportion to what it produced
+// rather than to the size it declared.
+void make_room(std::vector<std::uint8_t>& buffer, std::uint64_t need, std::uint64_t declared) {
+    if (need <= buffer.size())
+        return;
+    const std::uint64_t doubled = std::uint64_t{buffer.size()} * 2;
+    buffer.resize(static_cast<std::size_t>(std::min(std::max(need, doubled), declared)));
+}
+
+// The output under construction: `buffer` grows as bytes are produced; `size` of them are
+// written and at most `declared` may be.
 struct Output {
-    std::uint8_t* data = nullptr;
+    std::vector<std::uint8_t>& buffer;
     std::uint64_t size = 0;
     std::uint64_t declared = 0;
 };
@@ -128,7 +151,9 @@ FormatResult<void> explode_bits(const Tables& t, DclBitReader& reader, unsigned 
                 return exceeds_declared();
             if (reader.bits_left() < 8)
                 return truncated();
-            out.data[out.size++] = static_cast<std::uint8_t>(read_bits(reader, 8));
+            make_room(out.buffer, out.size + 1, out.declared);
+            out.buffer[static_cast<std::size_t>(out.size++)] =
+                static_cast<std::uint8_t>(read_bits(reader, 8));
             continue;
         }
         KERV_TRY(const std::uint16_t length_symbol, decode_dcl_symbol(t.length, reader));
@@ -149,8 +174,10 @@ FormatResult<void> explode_bits(const Tables& t, DclBitReader& reader, unsigned 
                                        read_bits(reader, low_bits) + 1;
         if (distance > out.size || out.declared - out.size < length)
             return outside_output();
+        make_room(out.buffer, out.size + length, out.declared);
+        std::uint8_t* const data = out.buffer.data();
         for (std::uint32_t i = 0; i < length; ++i) {
-            out.data[out.size] = out.data[out.size - distance];
+            data[out.size] = data[out.size - distance];
             ++out.size;
         }
     }
@@ -241,8 +268,8 @@ FormatResult<std::vector<std::uint8_t>>
 dcl_explode_reference(Resource stream, std::uint64_t declared_size, std::uint64_t byte_limit) {
     KERV_TRY(const unsigned dict_bits, check_header(stream, declared_size, byte_limit));
     const Tables& t = tables();
-    std::vector<std::uint8_t> result(static_cast<std::size_t>(declared_size));
-    Output out{result.data(), 0, declared_size};
+    std::vector<std::uint8_t> result(first_output_size(stream.size(), declared_size));
+    Output out{result, 0, declared_size};
     DclBitReader reader{stream, 16};
     KERV_TRY_VOID(explode_bits(t, reader, dict_bits, out));
     return result;
@@ -252,11 +279,19 @@ FormatResult<std::vector<std::uint8_t>> dcl_explode(Resource stream, std::uint64
                                                     std::uint64_t byte_limit) {
     KERV_TRY(const unsigned dict_bits, check_header(stream, declared_size, byte_limit));
     const Tables& t = tables();
-    std::vector<std::uint8_t> result(static_cast<std::size_t>(declared_size));
+    std::vector<std::uint8_t> result(first_output_size(stream.size(), declared_size));
 
-    std::uint8_t* const out_begin = result.data();
-    std::uint8_t* const out_end = out_begin + declared_size;
+    std::uint8_t* out_begin = result.data();
+    std::uint8_t* out_end = out_begin + result.size();
     std::uint8_t* out = out_begin;
+    // Grows the output to at least `need` bytes and moves the pointers with it.
+    const auto grow = [&](std::uint64_t need) {
+        const auto written = static_cast<std::size_t>(out - out_begin);
+        make_room(result, need, declared_size);
+        out_begin = result.data();
+        out = out_begin + written;
+        out_end = out_begin + result.size();
+    };
     const std::uint8_t* const in_begin = stream.data();
     const std::uint8_t* const in_end = in_begin + stream.size();
     const std::uint8_t* in = in_begin + 2;
@@ -276,8 +311,12 @@ FormatResult<std::vector<std::uint8_t>> dcl_explode(Resource stream, std::uint64
             if ((bits & 1) == 0) {
                 if (count < 9)
                     break;
-                if (out == out_end)
-                    return exceeds_declared();
+                if (out == out_end) {
+                    const auto written = static_cast<std::uint64_t>(out - out_begin);
+                    if (written == declared_size)
+                        return exceeds_declared();
+                    grow(written + 1);
+                }
                 *out++ = static_cast<std::uint8_t>(bits >> 1);
                 bits >>= 9;
                 count -= 9;
@@ -292,7 +331,7 @@ FormatResult<std::vector<std::uint8_t>> dcl_explode(Resource stream, std::uint64
             bits >>= lc.extra;
             count -= lc.bits + lc.extra;
             if (length == kEndLength) {
-                if (out != out_end)
+                if (static_cast<std::uint64_t>(out - out_begin) != declared_size)
                     return size_mismatch();
                 return result;
             }
@@ -304,15 +343,18 @@ FormatResult<std::vector<std::uint8_t>> dcl_explode(Resource stream, std::uint64
                                          1;
             bits >>= low_bits;
             count -= dc.bits + low_bits;
-            if (distance > static_cast<std::size_t>(out - out_begin) ||
-                static_cast<std::size_t>(out_end - out) < length)
+            const auto written = static_cast<std::uint64_t>(out - out_begin);
+            if (distance > written || declared_size - written < length)
                 return outside_output();
+            if (static_cast<std::uint64_t>(out_end - out) < length + 8 &&
+                result.size() < declared_size)
+                grow(written + length + 8);
             copy_match(out, out_end, distance, length);
             out += length;
         }
     }
 
-    Output rest{out_begin, static_cast<std::uint64_t>(out - out_begin), declared_size};
+    Output rest{result, static_cast<std::uint64_t>(out - out_begin), declared_size};
     DclBitReader reader{stream, static_cast<std::uint64_t>(in - in_begin) * 8 - count};
     KERV_TRY_VOID(explode_bits(t, reader, dict_bits, rest));
     return result;

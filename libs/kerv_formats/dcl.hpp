@@ -39,6 +39,15 @@ struct DclBitReader {
 // Decodes one symbol, one bit at a time (each bit inverted, first bit most significant).
 FormatResult<std::uint16_t> decode_dcl_symbol(const DclCodeTable& table, DclBitReader& reader);
 
+// Twice `limit` plus `slack`, saturating: the most stored bytes a container lets a DCL entry
+// of at most `limit` output bytes take.
+constexpr std::uint64_t dcl_stored_allowance(std::uint64_t limit, std::uint64_t slack) {
+    constexpr std::uint64_t kMax = ~std::uint64_t{0};
+    if (slack > kMax || limit > (kMax - slack) / 2)
+        return kMax;
+    return 2 * limit + slack;
+}
+
 // Decompresses `stream` (its two header bytes included) into exactly `declared_size` bytes.
 FormatResult<std::vector<std::uint8_t>> dcl_explode(Resource stream, std::uint64_t declared_size,
                                                     std::uint64_t byte_limit);

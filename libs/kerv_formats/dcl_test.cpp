@@ -1,6 +1,7 @@
 #include "kerv_formats/dcl.hpp"
 
 #include "kerv_test_support/archives.hpp"
+#include "kerv_test_support/resource_usage.hpp"
 
 #include <gtest/gtest.h>
 
@@ -145,6 +146,38 @@ TEST(DclExplode, EmptyOutputAndRuns) {
     const auto run = explode_both(DclStreamBuilder(5).literal('z').copy(10, 1).end().take(), 11);
     ASSERT_TRUE(run.has_value());
     EXPECT_EQ(as_text(*run), std::string(11, 'z'));
+}
+
+TEST(DclExplode, CostFollowsTheOutputNotTheDeclaredSize) {
+    // A few dozen bytes that declare 256 MiB and end early: each decoder may touch memory in
+    // proportion to what the stream produced, not to what it declared.
+    constexpr std::uint64_t kDeclared = std::uint64_t{256} << 20;
+    DclStreamBuilder short_stream(6);
+    short_stream.literals("header").copy(400, 6).copy(518, 1);
+    const Bytes cut = short_stream.take();
+    const std::uint64_t limit_pages = (std::uint64_t{4} << 20) / kerv_test_support::page_bytes();
+    for (const auto decoder : {&dcl_explode, &dcl_explode_reference}) {
+        const std::uint64_t pages = kerv_test_support::page_faults_during([&] {
+            expect_error(decoder(cut, kDeclared, kNoLimit), "truncated DCL bitstream");
+        });
+        EXPECT_LT(pages, limit_pages);
+    }
+
+    // Output far larger than the room first made, from a small stream, grows as it is written.
+    DclStreamBuilder long_stream(6);
+    long_stream.literals("0123456789");
+    std::uint64_t size = 10;
+    while (size < (std::uint64_t{3} << 20)) {
+        long_stream.copy(518, 10).literal(static_cast<char>('a' + size % 26));
+        size += 519;
+    }
+    const Bytes grown = long_stream.end().take();
+    const auto out = explode_both(grown, size);
+    ASSERT_TRUE(out.has_value()) << out.error().text();
+    ASSERT_EQ(out->size(), size);
+    EXPECT_EQ(as_text(Bytes(out->begin(), out->begin() + 20)), "01234567890123456789");
+    expect_error(explode_both(grown, size + 1), "DCL output size mismatch");
+    expect_error(explode_both(grown, size - 1), "DCL output exceeds declared size");
 }
 
 TEST(DclExplode, DistancesAtTheEdgeOfEachDictionary) {

@@ -1,5 +1,6 @@
 #include "kerv_formats/equipment.hpp"
 
+#include "kerv_codec/text.hpp"
 #include "kerv_codec/try.hpp"
 #include "kerv_formats/record_schemas.hpp"
 
@@ -114,6 +115,31 @@ FormatResult<std::uint8_t> read_equipment_byte(const BrfRecord& record, std::str
     return static_cast<std::uint8_t>(value);
 }
 
+// The fields named in the code below, checked against the schemas of the store records when
+// compiling.
+using EquipmentName =
+    record_schemas::SchemaName<record_schemas::NameForm::Field, record_schemas::kSeeSchema,
+                               record_schemas::kEcmSchema, record_schemas::kProjectileSchema,
+                               record_schemas::kObjectSchema>;
+
+namespace {
+
+FormatResult<std::int16_t> field_word(const BrfRecord& record, EquipmentName name) {
+    return read_equipment_word(record, name.view());
+}
+
+FormatResult<std::uint8_t> field_byte(const BrfRecord& record, EquipmentName name) {
+    return read_equipment_byte(record, name.view());
+}
+
+} // namespace
+
+// The zone fields are named by index; both zones' names are in the sensor schema.
+static_assert(record_schemas::schema_has_joined(record_schemas::kSeeSchema, "zone0", ".minRange",
+                                                "") &&
+              record_schemas::schema_has_joined(record_schemas::kSeeSchema, "zone1", ".maxAlt",
+                                                ""));
+
 FormatResult<std::optional<std::string>> read_equipment_pointer(const BrfRecord& record,
                                                                 const BrfDocument& document,
                                                                 std::string_view name) {
@@ -131,7 +157,7 @@ FormatResult<std::optional<std::string>> read_equipment_pointer(const BrfRecord&
     KERV_TRY(const std::vector<std::string> strings, brf::brf_block(document, statement->operand));
     if (strings.size() != 1)
         return invalid_data("equipment pointer must name one resource");
-    return std::optional<std::string>(brf::ascii_uppercase(strings[0]));
+    return std::optional<std::string>(kerv_codec::text::ascii_upper(strings[0]));
 }
 
 FormatResult<Zone> read_zone(const BrfRecord& record, unsigned index) {
@@ -151,68 +177,70 @@ FormatResult<Zone> read_zone(const BrfRecord& record, unsigned index) {
 
 FormatResult<Seeker> read_seeker(const BrfRecord& record, SeekerVariant variant) {
     Seeker seeker;
-    KERV_TRY(seeker.signature, read_equipment_byte(record, "sig"));
+    KERV_TRY(seeker.signature, field_byte(record, "sig"));
     if (seeker.signature >= 5)
         return invalid_data("unreviewed signature selector");
     const bool weapon = variant == SeekerVariant::Weapon;
-    KERV_TRY(seeker.flags[0], read_equipment_byte(record, weapon ? "flags[1]" : "flags"));
-    KERV_TRY(seeker.flags[1], read_equipment_byte(record, weapon ? "flags[2]" : "flags[1]"));
-    KERV_TRY(seeker.look_down, read_equipment_byte(record, "lookDown"));
-    KERV_TRY(seeker.doppler_above, read_equipment_byte(record, "dopplerSpeedAbove"));
-    KERV_TRY(seeker.doppler_below, read_equipment_byte(record, "dopplerSpeedBelow"));
-    KERV_TRY(seeker.doppler_minimum_range, read_equipment_byte(record, "dopplerMinRange"));
-    KERV_TRY(seeker.all_aspect, read_equipment_byte(record, "allAspect"));
+    KERV_TRY(seeker.flags[0],
+             weapon ? field_byte(record, "flags[1]") : field_byte(record, "flags"));
+    KERV_TRY(seeker.flags[1],
+             weapon ? field_byte(record, "flags[2]") : field_byte(record, "flags[1]"));
+    KERV_TRY(seeker.look_down, field_byte(record, "lookDown"));
+    KERV_TRY(seeker.doppler_above, field_byte(record, "dopplerSpeedAbove"));
+    KERV_TRY(seeker.doppler_below, field_byte(record, "dopplerSpeedBelow"));
+    KERV_TRY(seeker.doppler_minimum_range, field_byte(record, "dopplerMinRange"));
+    KERV_TRY(seeker.all_aspect, field_byte(record, "allAspect"));
     KERV_TRY(seeker.zones[0], read_zone(record, 0));
     KERV_TRY(seeker.zones[1], read_zone(record, 1));
-    KERV_TRY(seeker.chaff_flare_chance, read_equipment_byte(record, "chaffFlareChance"));
-    KERV_TRY(seeker.deception_chance, read_equipment_byte(record, "deceptionChance"));
+    KERV_TRY(seeker.chaff_flare_chance, field_byte(record, "chaffFlareChance"));
+    KERV_TRY(seeker.deception_chance, field_byte(record, "deceptionChance"));
     return seeker;
 }
 
 FormatResult<Seeker> read_see_sensor(std::string_view resource_name, Resource bytes) {
-    const std::string name = brf::ascii_uppercase(resource_name);
+    const std::string name = kerv_codec::text::ascii_upper(resource_name);
     if (name.size() <= 3 || !name.ends_with(".SEE"))
         return invalid_data("expected SEE sensor");
     KERV_TRY(const EquipmentRecord record, read_equipment_record(name, bytes));
-    KERV_TRY(const std::uint8_t struct_type, read_equipment_byte(record.fields, "structType"));
+    KERV_TRY(const std::uint8_t struct_type, field_byte(record.fields, "structType"));
     if (struct_type != 10)
         return invalid_data("unreviewed SEE type");
     return read_seeker(record.fields, SeekerVariant::Sensor);
 }
 
 FormatResult<Countermeasures> read_ecm_equipment(std::string_view resource_name, Resource bytes) {
-    const std::string name = brf::ascii_uppercase(resource_name);
+    const std::string name = kerv_codec::text::ascii_upper(resource_name);
     if (name.size() <= 3 || !name.ends_with(".ECM"))
         return invalid_data("expected ECM equipment");
     KERV_TRY(const EquipmentRecord record, read_equipment_record(name, bytes));
     const BrfRecord& fields = record.fields;
-    KERV_TRY(const std::uint8_t struct_type, read_equipment_byte(fields, "structType"));
+    KERV_TRY(const std::uint8_t struct_type, field_byte(fields, "structType"));
     if (struct_type != 9)
         return invalid_data("unreviewed ECM type");
 
     Countermeasures set;
-    KERV_TRY(const std::int16_t weight, read_equipment_word(fields, "weight"));
+    KERV_TRY(const std::int16_t weight, field_word(fields, "weight"));
     set.weight = bits_of(weight);
-    KERV_TRY(set.flags, read_equipment_byte(fields, "flags"));
-    KERV_TRY(const std::int16_t mode_flags, read_equipment_word(fields, "flags[1]"));
+    KERV_TRY(set.flags, field_byte(fields, "flags"));
+    KERV_TRY(const std::int16_t mode_flags, field_word(fields, "flags[1]"));
     set.mode_flags = bits_of(mode_flags);
-    KERV_TRY(set.chaff[0], read_equipment_byte(fields, "chaffLoaded"));
-    KERV_TRY(set.chaff[1], read_equipment_byte(fields, "chaffChance"));
-    KERV_TRY(set.chaff[2], read_equipment_byte(fields, "chaffH"));
-    KERV_TRY(set.chaff[3], read_equipment_byte(fields, "chaffP"));
-    KERV_TRY(set.flare[0], read_equipment_byte(fields, "flaresLoaded"));
-    KERV_TRY(set.flare[1], read_equipment_byte(fields, "flareChance"));
-    KERV_TRY(set.flare[2], read_equipment_byte(fields, "flareH"));
-    KERV_TRY(set.flare[3], read_equipment_byte(fields, "flareP"));
-    KERV_TRY(set.radar_deception_chance, read_equipment_byte(fields, "rdChance"));
-    KERV_TRY(const std::int16_t radar_add, read_equipment_word(fields, "rdSigAdd"));
+    KERV_TRY(set.chaff[0], field_byte(fields, "chaffLoaded"));
+    KERV_TRY(set.chaff[1], field_byte(fields, "chaffChance"));
+    KERV_TRY(set.chaff[2], field_byte(fields, "chaffH"));
+    KERV_TRY(set.chaff[3], field_byte(fields, "chaffP"));
+    KERV_TRY(set.flare[0], field_byte(fields, "flaresLoaded"));
+    KERV_TRY(set.flare[1], field_byte(fields, "flareChance"));
+    KERV_TRY(set.flare[2], field_byte(fields, "flareH"));
+    KERV_TRY(set.flare[3], field_byte(fields, "flareP"));
+    KERV_TRY(set.radar_deception_chance, field_byte(fields, "rdChance"));
+    KERV_TRY(const std::int16_t radar_add, field_word(fields, "rdSigAdd"));
     set.radar_signature_add = bits_of(radar_add);
-    KERV_TRY(set.radar_noise_range[0], read_equipment_byte(fields, "rNoiseMinDist"));
-    KERV_TRY(set.radar_noise_range[1], read_equipment_byte(fields, "rNoiseMaxDist"));
-    KERV_TRY(set.infrared_deception_chance, read_equipment_byte(fields, "irdChance"));
-    KERV_TRY(const std::int16_t infrared_add, read_equipment_word(fields, "irdSigAdd"));
+    KERV_TRY(set.radar_noise_range[0], field_byte(fields, "rNoiseMinDist"));
+    KERV_TRY(set.radar_noise_range[1], field_byte(fields, "rNoiseMaxDist"));
+    KERV_TRY(set.infrared_deception_chance, field_byte(fields, "irdChance"));
+    KERV_TRY(const std::int16_t infrared_add, field_word(fields, "irdSigAdd"));
     set.infrared_signature_add = bits_of(infrared_add);
-    KERV_TRY(set.infrared_lose_lock_time, read_equipment_byte(fields, "irdLoseLockTime"));
+    KERV_TRY(set.infrared_lose_lock_time, field_byte(fields, "irdLoseLockTime"));
     return set;
 }
 
@@ -255,7 +283,7 @@ bool is_used_sound_resource(std::string_view resource_name) {
         "XFI108B.11K",  "AIR25A.11K",   "XFI109B.11K",  "XFI104B.11K",  "AIR48A.11K",
         "AIR26A.11K",   "AIR39A.11K"};
 
-    const std::string name = brf::ascii_uppercase(resource_name);
+    const std::string name = kerv_codec::text::ascii_upper(resource_name);
     for (const std::string_view score : kScores) {
         if (name == score)
             return true;

@@ -1,5 +1,6 @@
 #include "kerv_formats/esa.hpp"
 
+#include "kerv_codec/text.hpp"
 #include "kerv_codec/try.hpp"
 #include "kerv_formats/dcl.hpp"
 
@@ -13,7 +14,6 @@ namespace {
 
 using resource::invalid_data;
 
-constexpr std::uint64_t kU64Max = std::numeric_limits<std::uint64_t>::max();
 constexpr std::size_t kMaxString = 255;
 constexpr std::string_view kPoisoned = "container file lock poisoned";
 
@@ -54,25 +54,9 @@ struct DirectoryReader {
     }
 };
 
-char upper(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool same_name(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [](char x, char y) { return upper(x) == upper(y); });
-}
-
 std::string hex_byte(std::uint8_t value) {
     constexpr char kDigits[] = "0123456789ABCDEF";
     return {kDigits[value >> 4], kDigits[value & 0x0F]};
-}
-
-// Twice the limit plus sixteen, saturating.
-std::uint64_t dcl_stored_allowance(std::uint64_t limit) {
-    if (limit > (kU64Max - 16) / 2)
-        return kU64Max;
-    return 2 * limit + 16;
 }
 
 std::unexpected<FormatError> missing_entry(std::string_view name) {
@@ -152,7 +136,7 @@ FormatResult<EsaContainer> open_esa_container(const std::filesystem::path& path)
 
 const EsaEntry* esa_find_entry(const EsaContainer& container, std::string_view name) {
     for (const auto& entry : container.entries())
-        if (same_name(entry.name, name))
+        if (kerv_codec::text::ascii_equal_ignoring_case(entry.name, name))
             return &entry;
     return nullptr;
 }
@@ -164,7 +148,7 @@ read_esa_entry(const EsaContainer& container, std::string_view name, std::uint64
         return missing_entry(name);
     const bool dcl = entry->method == EsaMethod::Dcl;
     const bool too_big = dcl ? entry->decoded_size > byte_limit ||
-                                   entry->stored_size > dcl_stored_allowance(byte_limit)
+                                   entry->stored_size > dcl::dcl_stored_allowance(byte_limit, 16)
                              : entry->stored_size > byte_limit;
     if (too_big)
         return invalid_data("container entry exceeds configured byte limit");

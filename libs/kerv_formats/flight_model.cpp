@@ -115,12 +115,6 @@ std::int32_t clamp_into(std::int32_t value, std::int32_t lower, std::int32_t upp
     return std::min(value, upper);
 }
 
-std::int32_t move_toward(std::int32_t current, std::int32_t target, std::int32_t step) {
-    if (current < target)
-        return std::min(add32(current, step), target);
-    return std::max(sub32(current, step), target);
-}
-
 } // namespace
 
 FormatResult<std::int32_t> native_control_slew(std::int32_t current, std::int32_t upper,
@@ -136,7 +130,7 @@ FormatResult<std::int32_t> native_control_slew(std::int32_t current, std::int32_
         const std::int32_t centring_f8 = shl32(centring, 8);
         if (centring_f8 == 0 || current == target)
             return current;
-        return move_toward(current, target, mul32(centring_f8, dt) >> 8);
+        return detail::step_to(current, target, mul32(centring_f8, dt) >> 8);
     }
 
     std::int64_t offset = 0;
@@ -162,14 +156,14 @@ FormatResult<std::int32_t> native_control_slew(std::int32_t current, std::int32_
     const std::int32_t k = w == 0 ? 256 : shl32(w, 8);
     if (current == target || k == 0)
         return current;
-    return move_toward(current, target, mul32(k, dt) >> 8);
+    return detail::step_to(current, target, mul32(k, dt) >> 8);
 }
 
 std::int32_t step_toward_fixed8(std::int32_t current, std::int32_t target, std::int32_t rate,
                                 std::int16_t factor) {
     if (rate == 0 || current == target)
         return current;
-    return move_toward(current, target, mul32(rate, factor) >> 8);
+    return detail::step_to(current, target, mul32(rate, factor) >> 8);
 }
 
 FormatResult<std::int32_t> native_rate_over_speed(std::int16_t value, std::int32_t speed_fps) {
@@ -194,7 +188,7 @@ std::int32_t native_load_follow(std::int32_t current, std::int32_t load_f8, std:
         const std::int32_t target = f / 9;
         if (current == target)
             return current;
-        return move_toward(current, target, dt * 10);
+        return detail::step_to(current, target, dt * 10);
     }
     if (current == 0)
         return 0;

@@ -258,6 +258,10 @@ struct AxisLimits {
     std::int16_t acceleration = 0;
     std::int16_t deceleration = 0;
     bool operator==(const AxisLimits&) const = default;
+    // A usable axis: the range not reversed, neither rate negative.
+    constexpr bool valid() const {
+        return maximum >= minimum && acceleration >= 0 && deceleration >= 0;
+    }
 };
 
 // Body-velocity limits of the forward (x), side (y) and down (z) axes, in that order.

@@ -31,22 +31,7 @@ bool has_signature(Resource bytes) {
            std::memcmp(bytes.data(), kSignature.data(), kSignature.size()) == 0;
 }
 
-// Twice the limit plus four, saturating: a DCL stream never needs more than that.
-std::uint64_t dcl_stored_allowance(std::uint64_t limit) {
-    if (limit > (kU64Max - 4) / 2)
-        return kU64Max;
-    return 2 * limit + 4;
-}
-
 } // namespace
-
-std::string ascii_upper(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return out;
-}
 
 LibArchive::LibArchive(file::File file, std::uint64_t base, std::uint64_t size, LibEntries entries)
     : source_(std::make_unique<file::SharedFile>(std::move(file))), base_(base), size_(size),
@@ -157,7 +142,7 @@ read_lib_resource(const LibArchive& archive, std::string_view name, std::uint64_
         return std::unexpected(resource::make_format_error_owned(
             ErrorKind::NotFound, "missing resource " + std::string(name)));
     const bool dcl = entry->flag == kFlagDcl;
-    const std::uint64_t allowance = dcl ? dcl_stored_allowance(byte_limit) : byte_limit;
+    const std::uint64_t allowance = dcl ? dcl::dcl_stored_allowance(byte_limit, 4) : byte_limit;
     if (entry->size > allowance)
         return invalid_data("resource exceeds configured byte limit");
     if (archive.base() > kU64Max - entry->offset)

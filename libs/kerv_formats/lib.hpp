@@ -2,6 +2,7 @@
 // QXLIB resource archives: a checked directory of named entries, each stored or DCL imploded,
 // read by name from a whole file or from a window inside a larger file.
 
+#include "kerv_codec/text.hpp"
 #include "kerv_formats/file.hpp"
 #include "kerv_formats/resource.hpp"
 
@@ -76,6 +77,6 @@ FormatResult<std::vector<std::uint8_t>> read_lib_resource_default(const LibArchi
 const LibEntry* find_lib_entry(const LibArchive& archive, std::string_view name);
 
 // ASCII a-z to A-Z, other bytes unchanged.
-std::string ascii_upper(std::string_view text);
+using kerv_codec::text::ascii_upper;
 
 } // namespace kerv_formats::lib

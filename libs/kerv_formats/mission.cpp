@@ -12,12 +12,6 @@ namespace {
 
 using namespace mission_text;
 
-FormatError with_context(std::string_view context, std::string_view suffix) {
-    std::string message(context);
-    message += suffix;
-    return resource::make_format_error_owned(ErrorKind::InvalidData, std::move(message));
-}
-
 std::string_view strip_trailing_nuls(std::string_view text) {
     while (text.ends_with('\0'))
         text.remove_suffix(1);
@@ -42,12 +36,12 @@ FormatResult<ObjectPlacement> close_record(const OpenRecord& record, const Missi
 
     const auto type = find_object_field(fields, "type");
     if (!type)
-        return std::unexpected(with_context(context, ": missing object type"));
+        return std::unexpected(resource::with_context(context, ": missing object type"));
     KERV_TRY(placement.type_name, canonical_resource_name(*type, context));
 
     const auto pos = find_object_field(fields, "pos");
     if (!pos)
-        return std::unexpected(with_context(context, ": missing object position"));
+        return std::unexpected(resource::with_context(context, ": missing object position"));
     KERV_TRY(placement.pos, parse_integer_triple(*pos, context));
 
     if (const auto angle = find_object_field(fields, "angle")) {
@@ -58,7 +52,7 @@ FormatResult<ObjectPlacement> close_record(const OpenRecord& record, const Missi
     placement.has_nationality2 = find_object_field(fields, "nationality2").has_value();
     placement.has_nationality3 = find_object_field(fields, "nationality3").has_value();
     if (int{has1} + int{placement.has_nationality2} + int{placement.has_nationality3} > 1)
-        return std::unexpected(with_context(context, ": conflicting nationality fields"));
+        return std::unexpected(resource::with_context(context, ": conflicting nationality fields"));
     for (std::string_view key : {"nationality3", "nationality2", "nationality"}) {
         KERV_TRY(const auto value, object_field_integer(fields, key, context));
         if (value)
@@ -149,7 +143,7 @@ FormatResult<MissionLayout> read_mission_layout(std::string_view resource_name, 
         ++number;
         const auto context = [&] { return line_context(layout.name, number); };
         if (raw->size() > kMaxMissionLineBytes)
-            return std::unexpected(with_context(context(), ": line exceeds limit"));
+            return std::unexpected(resource::with_context(context(), ": line exceeds limit"));
         const bool indented = starts_with_white_space(*raw);
         const std::string_view line = trim_white_space(strip_trailing_nuls(*raw));
         if (line.empty())
@@ -170,18 +164,21 @@ FormatResult<MissionLayout> read_mission_layout(std::string_view resource_name, 
                 continue;
             }
             if (!indented)
-                return std::unexpected(with_context(context(), ": unterminated object record"));
+                return std::unexpected(
+                    resource::with_context(context(), ": unterminated object record"));
             const auto field = split_field_line(line);
             if (!field)
-                return std::unexpected(with_context(context(), ": object field missing value"));
+                return std::unexpected(
+                    resource::with_context(context(), ": object field missing value"));
             const auto& [key, value] = *field;
             if (find_object_field(record->fields, key)) {
                 std::string suffix = ": duplicate object field ";
                 suffix += key;
-                return std::unexpected(with_context(context(), suffix));
+                return std::unexpected(resource::with_context(context(), suffix));
             }
             if (record->fields.size() >= kMaxObjectFields)
-                return std::unexpected(with_context(context(), ": too many object fields"));
+                return std::unexpected(
+                    resource::with_context(context(), ": too many object fields"));
             record->fields.push_back(ObjectField{std::string(key), std::string(value)});
             continue;
         }
@@ -189,7 +186,8 @@ FormatResult<MissionLayout> read_mission_layout(std::string_view resource_name, 
         if (table && indented) {
             KERV_TRY(const std::int32_t entry, parse_retail_integer(line, context()));
             if (table->size() >= kMaxSideTableEntries)
-                return std::unexpected(with_context(context(), ": side table exceeds limit"));
+                return std::unexpected(
+                    resource::with_context(context(), ": side table exceeds limit"));
             table->push_back(entry);
             continue;
         }
@@ -206,8 +204,8 @@ FormatResult<MissionLayout> read_mission_layout(std::string_view resource_name, 
         }
     }
     if (record)
-        return std::unexpected(
-            with_context(line_context(layout.name, record->line), ": unterminated object record"));
+        return std::unexpected(resource::with_context(line_context(layout.name, record->line),
+                                                      ": unterminated object record"));
 
     for (ObjectPlacement& placement : layout.placements) {
         if (!placement.nationality)

@@ -1,5 +1,6 @@
 #include "kerv_formats/mission_text.hpp"
 
+#include "kerv_codec/text.hpp"
 #include "kerv_codec/try.hpp"
 #include "kerv_formats/codepage.hpp"
 
@@ -53,12 +54,6 @@ std::string_view trim_char(std::string_view text, char32_t c) {
     return text;
 }
 
-FormatError with_context(std::string_view context, std::string_view suffix) {
-    std::string message(context);
-    message += suffix;
-    return resource::make_format_error_owned(ErrorKind::InvalidData, std::move(message));
-}
-
 bool is_hex_digit(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
@@ -102,26 +97,20 @@ std::optional<std::uint8_t> section_number(std::string_view text) {
 
 } // namespace
 
-bool is_white_space(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-           c == 0x205F || c == 0x3000;
-}
-
 bool starts_with_white_space(std::string_view text) {
-    return !text.empty() && is_white_space(first_char(text).c);
+    return !text.empty() && kerv_codec::text::is_unicode_white_space(first_char(text).c);
 }
 
 std::string_view trim_white_space(std::string_view text) {
     while (!text.empty()) {
         const Decoded d = first_char(text);
-        if (!is_white_space(d.c))
+        if (!kerv_codec::text::is_unicode_white_space(d.c))
             break;
         text.remove_prefix(d.length);
     }
     while (!text.empty()) {
         const Decoded d = last_char(text);
-        if (!is_white_space(d.c))
+        if (!kerv_codec::text::is_unicode_white_space(d.c))
             break;
         text.remove_suffix(d.length);
     }
@@ -135,7 +124,7 @@ std::vector<std::string_view> split_white_space(std::string_view text) {
     bool in_word = false;
     while (i < text.size()) {
         const Decoded d = first_char(text.substr(i));
-        if (is_white_space(d.c)) {
+        if (kerv_codec::text::is_unicode_white_space(d.c)) {
             if (in_word)
                 words.push_back(text.substr(word_start, i - word_start));
             in_word = false;
@@ -154,7 +143,7 @@ std::optional<std::pair<std::string_view, std::string_view>>
 split_field_line(std::string_view trimmed_line) {
     for (std::size_t i = 0; i < trimmed_line.size();) {
         const Decoded d = first_char(trimmed_line.substr(i));
-        if (is_white_space(d.c))
+        if (kerv_codec::text::is_unicode_white_space(d.c))
             return std::pair{trimmed_line.substr(0, i),
                              trim_white_space(trimmed_line.substr(i + d.length))};
         i += d.length;
@@ -203,7 +192,7 @@ FormatResult<std::string> canonical_resource_name(std::string_view text, std::st
                           c == '.' || c == '_' || c == '~');
     }
     if (!valid)
-        return std::unexpected(with_context(context, ": invalid resource name"));
+        return std::unexpected(resource::with_context(context, ": invalid resource name"));
     return name;
 }
 
@@ -244,13 +233,14 @@ FormatResult<std::int32_t> parse_retail_integer(std::string_view text, std::stri
             valid = value <= 0xFFFFFFFFu;
         }
         if (!valid)
-            return std::unexpected(with_context(context, ": invalid 32-bit hexadecimal integer"));
+            return std::unexpected(
+                resource::with_context(context, ": invalid 32-bit hexadecimal integer"));
         return static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
     }
 
     const auto value = parse_decimal_i32(text);
     if (!value)
-        return std::unexpected(with_context(context, ": integer outside i32"));
+        return std::unexpected(resource::with_context(context, ": integer outside i32"));
     return *value;
 }
 
@@ -264,7 +254,7 @@ FormatResult<IntegerTriple> parse_integer_triple(std::string_view text, std::str
         ++count;
     }
     if (count != triple.size())
-        return std::unexpected(with_context(context, ": expected three integers"));
+        return std::unexpected(resource::with_context(context, ": expected three integers"));
     return triple;
 }
 
@@ -277,7 +267,7 @@ FormatResult<std::string> parse_object_name(std::string_view text, std::string_v
         i += d.length;
     }
     if (!valid)
-        return std::unexpected(with_context(context, ": invalid object name"));
+        return std::unexpected(resource::with_context(context, ": invalid object name"));
     return std::string(name);
 }
 

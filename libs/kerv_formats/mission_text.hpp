@@ -43,8 +43,6 @@ struct ObjectField {
 
 using IntegerTriple = std::array<std::int32_t, 3>;
 
-// Whether the character has the Unicode White_Space property.
-bool is_white_space(char32_t c);
 // Whether the UTF-8 text begins with a white-space character.
 bool starts_with_white_space(std::string_view text);
 // The UTF-8 text without white space at either end.

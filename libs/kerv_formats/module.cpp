@@ -1,5 +1,6 @@
 #include "kerv_formats/module.hpp"
 
+#include "kerv_codec/text.hpp"
 #include "kerv_codec/try.hpp"
 
 #include <algorithm>
@@ -21,7 +22,6 @@ using resource::resource_slice;
 constexpr std::uint64_t kU64Max = std::numeric_limits<std::uint64_t>::max();
 constexpr std::uint64_t kDosHeaderBytes = 64;
 constexpr std::uint64_t kHeaderOffsetField = 60;
-constexpr std::uint64_t kSectionHeaderBytes = 40;
 constexpr std::uint16_t kMachineI386 = 0x014C;
 constexpr std::uint16_t kMaxSections = 32;
 constexpr std::uint16_t kMinOptionalHeader = 32;
@@ -30,12 +30,6 @@ constexpr std::uint32_t kMaxImportDescriptors = 64;
 constexpr std::uint32_t kMaxImportSlots = 1024;
 constexpr std::uint64_t kImportDescriptorBytes = 20;
 constexpr std::size_t kMaxImportNameBytes = 255;
-
-struct SectionHeader {
-    Resource name; // 8 bytes
-    std::uint32_t virtual_address = 0;
-    Resource readable; // raw data cut to the virtual size
-};
 
 bool is_signature(Resource header) {
     return header[0] == 'P' && (header[1] == 'E' || header[1] == 'L') && header[2] == 0 &&
@@ -48,23 +42,19 @@ bool name_starts_with(Resource name, std::string_view prefix) {
                       [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
 }
 
-// Reads the 40-byte header at `offset` and takes its readable data out of the module: the span
-// at the raw data position, as long as the smaller of the raw and the virtual size.
-FormatResult<SectionHeader> read_section_header(Resource module, std::uint64_t offset) {
-    KERV_TRY(Resource header, resource_slice(module, offset, kSectionHeaderBytes));
-    KERV_TRY(std::uint32_t virtual_size, read_u32_le_at(header, 8));
-    KERV_TRY(std::uint32_t virtual_address, read_u32_le_at(header, 12));
-    KERV_TRY(std::uint32_t raw_size, read_u32_le_at(header, 16));
-    KERV_TRY(std::uint32_t raw_position, read_u32_le_at(header, 20));
-    KERV_TRY(Resource readable,
-             resource_slice(module, raw_position, std::min(raw_size, virtual_size)));
-    return SectionHeader{header.first(8), virtual_address, readable};
-}
+// A section's name and readable data: the span at the raw data position, as long as the
+// smaller of the raw and the virtual size.
+struct SectionHeader {
+    Resource name;
+    std::uint32_t virtual_address = 0;
+    Resource readable;
+};
 
-// The position of the first section header: after the signature, the 20-byte file header and
-// the optional header.
-std::uint64_t section_table_offset(std::uint32_t header_offset, std::uint16_t optional_size) {
-    return std::uint64_t{header_offset} + 24 + optional_size;
+FormatResult<SectionHeader> read_section_header(Resource module, std::uint64_t table,
+                                                std::uint64_t index) {
+    KERV_TRY(const PeSectionHeader header, read_pe_section_header(module, table, index));
+    KERV_TRY(Resource readable, resource_slice(module, header.raw_offset, header.readable_size()));
+    return SectionHeader{header.name, header.virtual_address, readable};
 }
 
 FormatResult<std::uint32_t> read_u32_at_address(std::span<const WeatherSection> sections,
@@ -79,18 +69,42 @@ std::expected<std::uint64_t, FormatError> add_address(std::uint64_t address, std
     return address + offset;
 }
 
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    }
-    return true;
+} // namespace
+
+FormatResult<std::uint64_t> find_i386_pe_header(Resource image, const PeHeaderMessages& messages) {
+    if (image.size() < 2)
+        return invalid_data(messages.truncated);
+    if (image[0] != 'M' || image[1] != 'Z')
+        return invalid_data(messages.missing_mz);
+    if (image.size() < kDosHeaderBytes)
+        return invalid_data(messages.truncated);
+    const std::uint64_t h = *read_u32_le_at(image, kHeaderOffsetField);
+    if (h + 4 > image.size())
+        return invalid_data(messages.truncated);
+    if (image[h] != 'P' || image[h + 1] != 'E' || image[h + 2] != 0 || image[h + 3] != 0)
+        return invalid_data(messages.not_i386_pe);
+    if (h + 6 > image.size())
+        return invalid_data(messages.truncated);
+    if (*read_u16_le_at(image, h + 4) != kMachineI386)
+        return invalid_data(messages.not_i386_pe);
+    return h;
 }
 
-} // namespace
+FormatResult<PeSectionHeader> read_pe_section_header(Resource image, std::uint64_t table,
+                                                     std::uint64_t index) {
+    if (index > (kU64Max - table) / kPeSectionHeaderBytes)
+        return invalid_data("resource truncated");
+    KERV_TRY(const Resource bytes,
+             resource_slice(image, table + kPeSectionHeaderBytes * index, kPeSectionHeaderBytes));
+    PeSectionHeader header;
+    header.name = bytes.first(8);
+    KERV_TRY(header.virtual_size, read_u32_le_at(bytes, 8));
+    KERV_TRY(header.virtual_address, read_u32_le_at(bytes, 12));
+    KERV_TRY(header.raw_size, read_u32_le_at(bytes, 16));
+    KERV_TRY(header.raw_offset, read_u32_le_at(bytes, 20));
+    KERV_TRY(header.characteristics, read_u32_le_at(bytes, 36));
+    return header;
+}
 
 FormatResult<CodeSection> read_data_module(Resource module) {
     if (module.size() > kMaxModuleBytes)
@@ -118,14 +132,12 @@ FormatResult<CodeSection> read_data_module(Resource module) {
         return invalid_data("invalid module sections");
     KERV_TRY(std::uint32_t image_base, read_u32_le_at(module, std::uint64_t{h} + 52));
 
-    const std::uint64_t table = section_table_offset(h, optional_size);
+    const std::uint64_t table = pe_section_table_offset(h, optional_size);
     for (std::uint16_t i = 0; i < section_count; ++i) {
-        KERV_TRY(Resource header,
-                 resource_slice(module, table + kSectionHeaderBytes * i, kSectionHeaderBytes));
-        if (!name_starts_with(header, "CODE"))
+        KERV_TRY(const PeSectionHeader header, read_pe_section_header(module, table, i));
+        if (!name_starts_with(header.name, "CODE"))
             continue;
-        KERV_TRY(SectionHeader section,
-                 read_section_header(module, table + kSectionHeaderBytes * i));
+        KERV_TRY(SectionHeader section, read_section_header(module, table, i));
         return CodeSection{section.readable, std::uint64_t{image_base} + section.virtual_address};
     }
     return invalid_data("missing CODE section");
@@ -199,14 +211,16 @@ FormatResult<WeatherCallback> resolve_weather_callback(Resource module, Resource
         return invalid_data("unsupported weather callback image base");
 
     KERV_TRY(std::uint16_t section_count, read_u16_le_at(module, std::uint64_t{h} + 6));
-    const std::uint64_t table = section_table_offset(h, optional_size);
+    // Every address below is looked up in every section: the count is bounded as for CODE.
+    if (section_count > kMaxSections)
+        return invalid_data("invalid module sections");
+    const std::uint64_t table = pe_section_table_offset(h, optional_size);
     std::vector<WeatherSection> sections;
     sections.reserve(section_count);
     std::optional<std::uint64_t> import_address;
     static constexpr std::array<std::uint8_t, 7> kImportName{'.', 'i', 'd', 'a', 't', 'a', 0};
     for (std::uint16_t i = 0; i < section_count; ++i) {
-        KERV_TRY(SectionHeader section,
-                 read_section_header(module, table + kSectionHeaderBytes * i));
+        KERV_TRY(SectionHeader section, read_section_header(module, table, i));
         if (std::equal(kImportName.begin(), kImportName.end(), section.name.begin())) {
             if (import_address)
                 return invalid_data("duplicate weather import section");
@@ -236,7 +250,8 @@ FormatResult<WeatherCallback> resolve_weather_callback(Resource module, Resource
                 break;
             if (std::uint64_t{slot_table} + std::uint64_t{4} * l != slot_address)
                 continue;
-            if ((value & 0x80000000u) != 0 || !equals_ignoring_ascii_case(library, "main.dll"))
+            if ((value & 0x80000000u) != 0 ||
+                !kerv_codec::text::ascii_equal_ignoring_case(library, "main.dll"))
                 return invalid_data("unsupported weather callback import");
             KERV_TRY(std::uint64_t name_address, add_address(value, 2));
             KERV_TRY(std::string routine, read_weather_import_name(sections, name_address));

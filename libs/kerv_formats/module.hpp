@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace kerv_formats::module {
 
@@ -22,6 +23,45 @@ struct CodeSection {
     Resource bytes;
     std::uint64_t base = 0;
 };
+
+// The messages a reader gives when the first checks of an i386 image in the PE layout fail.
+struct PeHeaderMessages {
+    std::string_view truncated;   // the headers do not fit the image
+    std::string_view missing_mz;  // no "MZ" at the start
+    std::string_view not_i386_pe; // no "PE\0\0" at the header offset, or not machine i386
+};
+
+// The offset of the "PE\0\0" header of an i386 image: "MZ" at the start, a 64-byte DOS header
+// whose word at 60 gives the offset, the signature there and machine 0x14C after it.
+FormatResult<std::uint64_t> find_i386_pe_header(Resource image, const PeHeaderMessages& messages);
+
+// One 40-byte section header of an image in the PE layout (data modules, the retail
+// executable), as every reader of such images decodes it.
+inline constexpr std::uint64_t kPeSectionHeaderBytes = 40;
+struct PeSectionHeader {
+    Resource name; // 8 bytes, zero-padded
+    std::uint32_t virtual_size = 0;
+    std::uint32_t virtual_address = 0;
+    std::uint32_t raw_size = 0;
+    std::uint32_t raw_offset = 0;
+    std::uint32_t characteristics = 0;
+    // The raw size cut to the virtual size: what of the section the file holds.
+    std::uint32_t readable_size() const {
+        return raw_size < virtual_size ? raw_size : virtual_size;
+    }
+};
+
+// Where the section table starts: after the signature at `header_offset`, the 20-byte file
+// header and the optional header.
+constexpr std::uint64_t pe_section_table_offset(std::uint64_t header_offset,
+                                                std::uint16_t optional_size) {
+    return header_offset + 24 + optional_size;
+}
+
+// Section header `index` of the table at `table`; "resource truncated" when it is not all in
+// `image`.
+FormatResult<PeSectionHeader> read_pe_section_header(Resource image, std::uint64_t table,
+                                                     std::uint64_t index);
 
 // The one callback a weather module may name.
 enum class WeatherCallback : std::uint8_t {

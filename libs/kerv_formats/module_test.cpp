@@ -454,6 +454,25 @@ TEST(WeatherCallbackCheck, DescriptorAndSlotBounds) {
     }
 }
 
+TEST(WeatherCallbackCheck, SectionCountIsBoundedAsForCode) {
+    // Every import address is looked up in every section; 32 sections are read, 33 are not.
+    for (auto [count, resolved] : {std::pair{32, true}, {33, false}}) {
+        PeBuilder pe = weather_builder();
+        pe.add_import("main.dll", "_T_HorizonProc");
+        const Bytes code = thunk_code(pe.import_slot_address("main.dll", "_T_HorizonProc"));
+        pe.add_code_section(code, 0x1000);
+        for (int i = 3; i < count; ++i)
+            pe.add_section("EXTRA", code_bytes(4), 0x10000 + 0x1000 * static_cast<std::uint32_t>(i),
+                           4);
+        const Bytes module = pe.build();
+        auto result = resolve_weather_callback(module, code, 0x1000, 0x1004);
+        if (resolved)
+            EXPECT_EQ(result.value(), WeatherCallback::HorizonProc);
+        else
+            expect_invalid(result, "invalid module sections");
+    }
+}
+
 TEST(WeatherImportNames, ThroughTheSections) {
     Bytes first(300, 'a');
     first[255] = 0;   // 255 characters at 0x1000

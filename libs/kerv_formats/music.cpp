@@ -1,5 +1,6 @@
 #include "kerv_formats/music.hpp"
 
+#include "kerv_codec/text.hpp"
 #include "kerv_codec/try.hpp"
 #include "kerv_formats/module.hpp"
 
@@ -95,14 +96,6 @@ FormatResult<Decoded> decode(Resource code, std::uint64_t o) {
     }
 }
 
-std::string upper(std::string text) {
-    for (char& c : text) {
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    }
-    return text;
-}
-
 } // namespace
 
 FormatResult<MusicScore> read_music_score(Resource code) {
@@ -124,7 +117,7 @@ FormatResult<MusicScore> read_music_score(Resource code) {
 
         KERV_TRY(Decoded decoded, decode(code, o));
         if (const auto* prefix = std::get_if<Prefix>(&decoded.op)) {
-            std::string name = upper(prefix->name);
+            std::string name = kerv_codec::text::ascii_upper(prefix->name);
             if (!has_prefix) {
                 score.prefix = std::move(name);
                 has_prefix = true;

@@ -1,6 +1,7 @@
 #include "kerv_formats/music.hpp"
 
 #include "kerv_test_support/ui_modules.hpp"
+#include "kerv_test_support/results.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,11 +15,7 @@ using kerv_formats::ErrorKind;
 using kerv_formats::FormatResult;
 using Bytes = std::vector<std::uint8_t>;
 
-template <class T> void expect_invalid(const FormatResult<T>& result, const std::string& message) {
-    ASSERT_FALSE(result.has_value()) << "expected: " << message;
-    EXPECT_EQ(result.error().kind, ErrorKind::InvalidData);
-    EXPECT_EQ(result.error().text(), message);
-}
+using kerv_test_support::expect_invalid;
 
 // A prefix instruction for `name`.
 Bytes prefix(const std::string& name) {

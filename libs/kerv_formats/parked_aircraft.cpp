@@ -1,5 +1,6 @@
 #include "kerv_formats/parked_aircraft.hpp"
 
+#include "kerv_codec/text.hpp"
 #include "kerv_codec/try.hpp"
 #include "kerv_formats/brf.hpp"
 #include "kerv_formats/record_schemas.hpp"
@@ -18,19 +19,14 @@ using resource::invalid_data;
 
 constexpr std::size_t kObjectLength = record_schemas::kObjectSchema.size();
 
+constexpr std::string_view kScaled = "scaled aircraft OBJECT statistic unsupported";
+
 FormatResult<std::int32_t> read_statistic(const BrfRecord& record, std::string_view name) {
-    const BrfStatement& statement = record.at(name);
-    if (statement.caret)
-        return invalid_data("scaled aircraft OBJECT statistic unsupported");
-    return brf::read_brf_number(statement);
+    return brf::read_unscaled_number(record, name, kScaled);
 }
 
 FormatResult<std::uint8_t> read_statistic_byte(const BrfRecord& record, std::string_view name) {
-    KERV_TRY(const std::int32_t value, read_statistic(record, name));
-    const auto bits = static_cast<std::uint32_t>(value);
-    if (bits >= 256)
-        return invalid_data("aircraft OBJECT byte out of range");
-    return static_cast<std::uint8_t>(bits);
+    return brf::read_unscaled_byte(record, name, kScaled, "aircraft OBJECT byte out of range");
 }
 
 FormatResult<std::array<std::int32_t, 3>> read_vector(const BrfRecord& record,
@@ -60,7 +56,7 @@ FormatResult<ParkedAircraftRecord> read_parked_aircraft(Resource bytes) {
     ParkedAircraftRecord parked;
     KERV_TRY(const std::vector<std::string> names,
              surface_unit::read_nt_names(document, object.at("ot_names"), 3, "identity"));
-    parked.resource_name = brf::ascii_uppercase(names[2]);
+    parked.resource_name = kerv_codec::text::ascii_upper(names[2]);
     if (!parked.resource_name.ends_with(".PT"))
         return invalid_data("aircraft record identity must name its PT resource");
 

@@ -1,5 +1,6 @@
 #include "kerv_formats/quick_template.hpp"
 
+#include "kerv_codec/text.hpp"
 #include "kerv_codec/try.hpp"
 #include "kerv_formats/codepage.hpp"
 #include "kerv_formats/mission.hpp"
@@ -26,24 +27,8 @@ constexpr std::array<std::string_view, 13> kInterpretedKeys = {
     "speed", "alias", "skill", "react",       "searchDist",   "startTime",
 };
 
-FormatError with_context(std::string_view context, std::string_view suffix) {
-    std::string message(context);
-    message += suffix;
-    return resource::make_format_error_owned(ErrorKind::InvalidData, std::move(message));
-}
-
 std::unexpected<FormatError> fail(std::string_view context, std::string_view suffix) {
-    return std::unexpected(with_context(context, suffix));
-}
-
-char ascii_lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return ascii_lower(x) == ascii_lower(y);
-           });
+    return std::unexpected(resource::with_context(context, suffix));
 }
 
 // A trimmed line cut at its first white-space character: the word before it and the rest,
@@ -313,18 +298,18 @@ FormatResult<QuickTemplate> read_quick_template(std::string_view resource_name, 
         if (indented)
             return fail(context, ": indented text outside a block");
         const auto [word, argument] = split_first_word(line);
-        if (equals_ignoring_ascii_case(word, "textformat"))
+        if (kerv_codec::text::ascii_equal_ignoring_case(word, "textformat"))
             continue;
-        if (equals_ignoring_ascii_case(word, "obj") && argument.empty()) {
+        if (kerv_codec::text::ascii_equal_ignoring_case(word, "obj") && argument.empty()) {
             if (tmpl.objects.size() >= kMaxTemplateObjects)
                 return fail(context, ": too many objects");
             record = OpenRecord{number, {}};
-        } else if (equals_ignoring_ascii_case(word, "quickpos")) {
+        } else if (kerv_codec::text::ascii_equal_ignoring_case(word, "quickpos")) {
             KERV_TRY(const IntegerTriple quickpos, parse_integer_triple(argument, context));
             if (tmpl.quickpos)
                 return fail(context, ": duplicate quickpos");
             tmpl.quickpos = quickpos;
-        } else if (equals_ignoring_ascii_case(word, "waypoint2")) {
+        } else if (kerv_codec::text::ascii_equal_ignoring_case(word, "waypoint2")) {
             KERV_TRY(const std::int32_t count, parse_retail_integer(argument, context));
             if (count < 1 || count > kMaxRouteWaypoints)
                 return fail(context, ": waypoint count outside 1 to 10");
@@ -361,7 +346,7 @@ std::optional<TemplatePlaceholder> template_placeholder(std::string_view value) 
         return std::nullopt;
     const std::string_view inner = value.substr(1, value.size() - 2);
     for (std::size_t i = 0; i < kPlaceholderNames.size(); ++i) {
-        if (equals_ignoring_ascii_case(inner, kPlaceholderNames[i]))
+        if (kerv_codec::text::ascii_equal_ignoring_case(inner, kPlaceholderNames[i]))
             return static_cast<TemplatePlaceholder>(i);
     }
     return std::nullopt;

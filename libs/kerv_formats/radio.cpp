@@ -1,6 +1,7 @@
 #include "kerv_formats/radio.hpp"
 
 #include "kerv_codec/try.hpp"
+#include "kerv_formats/module.hpp"
 
 #include <algorithm>
 #include <optional>
@@ -14,7 +15,6 @@ using resource::read_u16_le_at;
 using resource::read_u32_le_at;
 using resource::resource_slice;
 
-constexpr std::uint64_t kSectionHeaderBytes = 40;
 constexpr std::uint16_t kMaxSections = 32;
 constexpr std::uint16_t kMinOptionalHeaderBytes = 32;
 constexpr std::array<std::uint8_t, 8> kDataSectionName = {'.', 'd', 'a', 't', 'a', 0, 0, 0};
@@ -96,22 +96,9 @@ struct DataSection {
 FormatResult<DataSection> find_data_section(Resource executable) {
     if (executable.size() > kMaxRadioImageBytes)
         return invalid_data("invalid radio image");
-    if (executable.size() < 2)
-        return invalid_data("resource truncated");
-    if (executable[0] != 'M' || executable[1] != 'Z')
-        return invalid_data("invalid radio image");
-    if (executable.size() < 64)
-        return invalid_data("resource truncated");
-
-    KERV_TRY(const std::uint64_t h, read_u32_le_at(executable, 60));
-    if (h + 4 > executable.size())
-        return invalid_data("resource truncated");
-    if (executable[h] != 'P' || executable[h + 1] != 'E' || executable[h + 2] != 0 ||
-        executable[h + 3] != 0)
-        return invalid_data("unsupported radio image");
-    KERV_TRY(const std::uint16_t machine, read_u16_le_at(executable, h + 4));
-    if (machine != 0x14C)
-        return invalid_data("unsupported radio image");
+    KERV_TRY(const std::uint64_t h,
+             module::find_i386_pe_header(executable, {"resource truncated", "invalid radio image",
+                                                      "unsupported radio image"}));
     KERV_TRY(const std::uint16_t section_count, read_u16_le_at(executable, h + 6));
     KERV_TRY(const std::uint16_t optional_size, read_u16_le_at(executable, h + 20));
     KERV_TRY(const std::uint32_t image_base, read_u32_le_at(executable, h + 52));
@@ -120,21 +107,17 @@ FormatResult<DataSection> find_data_section(Resource executable) {
         return invalid_data("unsupported radio layout");
 
     std::optional<DataSection> data;
-    const std::uint64_t table = h + 24 + optional_size;
+    const std::uint64_t table = module::pe_section_table_offset(h, optional_size);
     for (std::uint64_t i = 0; i < section_count; ++i) {
-        KERV_TRY(const Resource header,
-                 resource_slice(executable, table + kSectionHeaderBytes * i, kSectionHeaderBytes));
-        if (!std::ranges::equal(header.first(kDataSectionName.size()), kDataSectionName))
+        KERV_TRY(const module::PeSectionHeader header,
+                 module::read_pe_section_header(executable, table, i));
+        if (!std::ranges::equal(header.name.first(kDataSectionName.size()), kDataSectionName))
             continue;
         if (data)
             return invalid_data("duplicate radio section");
-        KERV_TRY(const std::uint32_t virtual_size, read_u32_le_at(header, 8));
-        KERV_TRY(const std::uint64_t rva, read_u32_le_at(header, 12));
-        KERV_TRY(const std::uint32_t raw_size, read_u32_le_at(header, 16));
-        KERV_TRY(const std::uint32_t raw_offset, read_u32_le_at(header, 20));
         KERV_TRY(const Resource bytes,
-                 resource_slice(executable, raw_offset, std::min(virtual_size, raw_size)));
-        data = DataSection{bytes, rva + kRadioImageBase};
+                 resource_slice(executable, header.raw_offset, header.readable_size()));
+        data = DataSection{bytes, std::uint64_t{header.virtual_address} + kRadioImageBase};
     }
     if (!data)
         return invalid_data("missing radio section");

@@ -7,6 +7,11 @@
 #include "kerv_formats/brf.hpp"
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <stdexcept>
+#include <string_view>
 
 namespace kerv_formats::record_schemas {
 
@@ -154,5 +159,81 @@ inline constexpr std::array<BrfField, 20> kEcmSchema{{
     {"byte", "irdLoseLockTime"},
 }};
 // clang-format on
+
+// Whether `schema` has a field called `name`.
+constexpr bool schema_has(std::span<const BrfField> schema, std::string_view name) {
+    for (const BrfField& field : schema)
+        if (field.name == name)
+            return true;
+    return false;
+}
+
+// Whether `schema` has a field called `base` + `middle` + `suffix`.
+constexpr bool schema_has_joined(std::span<const BrfField> schema, std::string_view base,
+                                 std::string_view middle, std::string_view suffix) {
+    for (const BrfField& field : schema) {
+        const std::string_view name = field.name;
+        if (name.size() == base.size() + middle.size() + suffix.size() && name.starts_with(base) &&
+            name.substr(base.size(), middle.size()) == middle && name.ends_with(suffix))
+            return true;
+    }
+    return false;
+}
+
+// How a name written in the code is completed into field names: the name itself, the four
+// limits of an axis (".min", ".max", ".acc", ".dacc") or those of three axes (".x", ".y", ".z").
+enum class NameForm : std::uint8_t { Field, Axis, Axes };
+
+// Whether one of `schemas` holds every field that `name` stands for in `form`.
+constexpr bool names_in_schemas(std::span<const std::span<const BrfField>> schemas,
+                                std::string_view name, NameForm form) {
+    constexpr std::string_view kLimits[] = {".min", ".max", ".acc", ".dacc"};
+    constexpr std::string_view kAxes[] = {".x", ".y", ".z"};
+    const auto held = [&](std::string_view middle, std::string_view suffix) {
+        for (const std::span<const BrfField> schema : schemas)
+            if (schema_has_joined(schema, name, middle, suffix))
+                return true;
+        return false;
+    };
+    switch (form) {
+    case NameForm::Field:
+        return held("", "");
+    case NameForm::Axis:
+        for (const std::string_view limit : kLimits)
+            if (!held("", limit))
+                return false;
+        return true;
+    case NameForm::Axes:
+        for (const std::string_view axis : kAxes)
+            for (const std::string_view limit : kLimits)
+                if (!held(axis, limit))
+                    return false;
+        return true;
+    }
+    return false;
+}
+
+// A field name written in the code, checked against the record's schemas when compiling: a
+// name the record cannot hold fails to compile instead of failing every read as a missing
+// field.
+template <NameForm Form, const auto&... Schemas> class SchemaName {
+public:
+    template <std::size_t N> consteval SchemaName(const char (&text)[N]) : name_(text, N - 1) {
+        const std::span<const BrfField> schemas[] = {Schemas...};
+        if (!names_in_schemas(schemas, name_, Form))
+            throw std::logic_error("not a field of the record's schema");
+    }
+    constexpr std::string_view view() const { return name_; }
+
+private:
+    std::string_view name_;
+};
+
+// A field of the flight part of an aircraft record.
+using FlightName = SchemaName<NameForm::Field, kFlightSchema>;
+// Fields of an aircraft record that the diagnostic reads from either part, and their axes.
+using AircraftName = SchemaName<NameForm::Field, kFlightSchema, kObjectSchema>;
+using AircraftAxisName = SchemaName<NameForm::Axis, kFlightSchema, kObjectSchema>;
+using AircraftAxesName = SchemaName<NameForm::Axes, kFlightSchema, kObjectSchema>;
 
 } // namespace kerv_formats::record_schemas

@@ -1,5 +1,7 @@
 #include "kerv_formats/resource.hpp"
 
+#include "kerv_codec/text.hpp"
+
 #include <cerrno>
 #include <limits>
 
@@ -82,6 +84,64 @@ FormatResult<std::uint16_t> read_u16_le_at(Resource resource, std::uint64_t offs
         return std::unexpected(std::move(checked).error());
     const auto* p = resource.data() + offset;
     return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+
+FormatResult<std::int16_t> read_i16_le_at(Resource resource, std::uint64_t offset) {
+    auto value = read_u16_le_at(resource, offset);
+    if (!value)
+        return std::unexpected(std::move(value).error());
+    return static_cast<std::int16_t>(*value);
+}
+
+FormatResult<std::int32_t> read_i32_le_at(Resource resource, std::uint64_t offset) {
+    auto value = read_u32_le_at(resource, offset);
+    if (!value)
+        return std::unexpected(std::move(value).error());
+    return static_cast<std::int32_t>(*value);
+}
+
+std::vector<std::string> resource_name_runs(Resource bytes, std::size_t min_length,
+                                            std::size_t max_length) {
+    const auto is_name_byte = [](std::uint8_t byte) {
+        return (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') ||
+               (byte >= 'a' && byte <= 'z') || byte == '$' || byte == '&' || byte == '-' ||
+               byte == '.' || byte == '^' || byte == '_' || byte == '~';
+    };
+    std::vector<std::string> runs;
+    std::size_t pos = 0;
+    while (pos < bytes.size()) {
+        if (!is_name_byte(bytes[pos])) {
+            ++pos;
+            continue;
+        }
+        const std::size_t start = pos;
+        while (pos < bytes.size() && is_name_byte(bytes[pos]))
+            ++pos;
+        const std::size_t length = pos - start;
+        if (length < min_length || length > max_length)
+            continue;
+        std::string run(reinterpret_cast<const char*>(bytes.data() + start), length);
+        for (char& c : run)
+            c = kerv_codec::text::ascii_upper(c);
+        runs.push_back(std::move(run));
+    }
+    return runs;
+}
+
+void append_u16_le(std::vector<std::uint8_t>& out, std::uint16_t value) {
+    out.push_back(static_cast<std::uint8_t>(value));
+    out.push_back(static_cast<std::uint8_t>(value >> 8));
+}
+
+void append_u32_le(std::vector<std::uint8_t>& out, std::uint32_t value) {
+    append_u16_le(out, static_cast<std::uint16_t>(value));
+    append_u16_le(out, static_cast<std::uint16_t>(value >> 16));
+}
+
+FormatError with_context(std::string_view context, std::string_view suffix) {
+    std::string message(context);
+    message += suffix;
+    return make_format_error_owned(ErrorKind::InvalidData, std::move(message));
 }
 
 FormatResult<std::uint32_t> read_u32_le_at(Resource resource, std::uint64_t offset) {

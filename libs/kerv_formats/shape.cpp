@@ -30,16 +30,6 @@ FormatResult<Resource> code_of(Resource module) {
     return code.bytes;
 }
 
-FormatResult<std::int16_t> read_i16_at(Resource bytes, std::uint64_t offset) {
-    KERV_TRY(std::uint16_t value, read_u16_le_at(bytes, offset));
-    return static_cast<std::int16_t>(value);
-}
-
-FormatResult<std::int32_t> read_i32_at(Resource bytes, std::uint64_t offset) {
-    KERV_TRY(std::uint32_t value, read_u32_le_at(bytes, offset));
-    return static_cast<std::int32_t>(value);
-}
-
 constexpr std::uint16_t kExtensionMarker = 242;
 constexpr std::uint16_t kStreamerMarker = 206;
 
@@ -640,13 +630,30 @@ private:
 
     // -- simple records ----------------------------------------------------------------------
 
+    // A note's text runs from two bytes past its opcode to a zero byte. Each stretch of text
+    // scanned is remembered by its zero byte with the lowest start scanned, so notes met again
+    // (in a loop, or starting inside text already scanned) cost no further scan and a run
+    // scans each byte of CODE at most once.
     bool source_note(std::uint64_t p) {
         const std::uint64_t from = std::min<std::uint64_t>(p + 2, size_);
-        const void* zero = std::memchr(code_.data() + from, 0, size_ - from);
-        if (zero == nullptr)
+        const auto known = note_ends_.lower_bound(from);
+        if (known != note_ends_.end() && known->second <= from) {
+            position_ = known->first + 1;
+            return true;
+        }
+        const std::uint64_t scan_end = known == note_ends_.end() ? size_ : known->second;
+        const void* zero = std::memchr(code_.data() + from, 0, scan_end - from);
+        if (zero != nullptr) {
+            const auto at =
+                static_cast<std::uint64_t>(static_cast<const std::uint8_t*>(zero) - code_.data());
+            note_ends_.emplace(at, from);
+            position_ = at + 1;
+            return true;
+        }
+        if (known == note_ends_.end())
             return fail("unterminated source string");
-        position_ =
-            static_cast<std::uint64_t>(static_cast<const std::uint8_t*>(zero) - code_.data()) + 1;
+        known->second = from;
+        position_ = known->first + 1;
         return true;
     }
 
@@ -1127,6 +1134,8 @@ private:
     std::uint64_t position_ = 0;
     std::int32_t count_ = 0;
     std::vector<Frame> frames_;
+    // Zero byte ending a note's text -> the lowest start from which it was scanned.
+    std::map<std::uint64_t, std::uint64_t> note_ends_;
     std::size_t depth_ = 0;
     bool scope_open_ = false;
     std::uint64_t scope_end_ = 0;
@@ -1157,7 +1166,7 @@ FormatResult<double> shape_object_scale(Resource module) {
     KERV_TRY(Resource code, code_of(module));
     if (code.size() < 8)
         return invalid_data(kTruncated);
-    KERV_TRY(std::int16_t exponent, read_i16_at(code, 6));
+    KERV_TRY(std::int16_t exponent, resource::read_i16_le_at(code, 6));
     if (exponent < 0 || exponent > 16)
         return invalid_data("shape object scale exponent outside bound");
     return std::ldexp(1.0, exponent - 8);
@@ -1175,7 +1184,7 @@ FormatResult<std::optional<std::int16_t>> shape_extension_word(Resource module) 
     KERV_TRY(std::uint16_t length, read_u16_le_at(code, 16));
     if (code.size() < std::uint64_t{length} + 28)
         return invalid_data(kTruncated);
-    KERV_TRY(std::int16_t word, read_i16_at(code, std::uint64_t{length} + 26));
+    KERV_TRY(std::int16_t word, resource::read_i16_le_at(code, std::uint64_t{length} + 26));
     return std::optional<std::int16_t>{word};
 }
 
@@ -1204,7 +1213,7 @@ FormatResult<std::optional<std::vector<ContactBox>>> shape_contact_boxes(Resourc
         box.kind = record[0];
         box.tag = record[1];
         for (std::size_t k = 0; k < 3; ++k) {
-            KERV_TRY(std::int32_t value, read_i32_at(record, 2 + 4 * k));
+            KERV_TRY(std::int32_t value, resource::read_i32_le_at(record, 2 + 4 * k));
             box.values[k] = value;
         }
         boxes.push_back(box);
@@ -1228,14 +1237,15 @@ FormatResult<std::optional<StreamerDefinition>> streamer_definition(Resource mod
         return std::optional<StreamerDefinition>{};
     StreamerDefinition definition;
     for (std::size_t k = 0; k < 3; ++k) {
-        KERV_TRY(std::int32_t value, read_i32_at(code, base + 4 * k));
+        KERV_TRY(std::int32_t value, resource::read_i32_le_at(code, base + 4 * k));
         definition.pivot[k] = value;
     }
     KERV_TRY(std::uint16_t scale, read_u16_le_at(code, base + 12));
     definition.sweep_scale = scale;
     for (std::size_t side = 0; side < 2; ++side) {
         for (std::size_t k = 0; k < 3; ++k) {
-            KERV_TRY(std::int32_t value, read_i32_at(code, base + 14 + 12 * side + 4 * k));
+            KERV_TRY(std::int32_t value,
+                     resource::read_i32_le_at(code, base + 14 + 12 * side + 4 * k));
             definition.anchors[side][k] = value;
         }
     }
@@ -1456,6 +1466,8 @@ FormatResult<ParkedShape> parked_aircraft_shapes(Resource module) {
         std::size_t added = 0;
         ShapeGeometry geometry;
     };
+    if (resting.consulted_keys.size() > kMaxParkedShapeKeys)
+        return invalid_data("parked shape consults too many keys");
     std::optional<Candidate> best;
     for (std::uint64_t key : resting.consulted_keys) {
         ShapeChannels channels;

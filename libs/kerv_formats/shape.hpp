@@ -218,8 +218,13 @@ struct ParkedShape {
 // positions or texture names). A shape that fails to run has none.
 bool has_destroyed_form(Resource module);
 
+// The most override keys a parked aircraft's resting run may consult: each is run again on its
+// own, so this bounds the work to kMaxParkedShapeKeys + 1 bounded runs.
+inline constexpr std::size_t kMaxParkedShapeKeys = 256;
+
 // The resting geometry of an aircraft shape, or the variant of the one consulted switch whose
-// added parts reach lowest (at least as low as the resting geometry).
+// added parts reach lowest (at least as low as the resting geometry). A shape consulting more
+// than kMaxParkedShapeKeys keys fails with "parked shape consults too many keys".
 FormatResult<ParkedShape> parked_aircraft_shapes(Resource module);
 
 } // namespace kerv_formats::shape

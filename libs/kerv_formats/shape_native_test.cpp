@@ -2,6 +2,7 @@
 #include "kerv_formats/shape.hpp"
 
 #include "kerv_test_support/shape_program.hpp"
+#include "kerv_test_support/results.hpp"
 
 #include <gtest/gtest.h>
 
@@ -25,11 +26,7 @@ using kerv_test_support::ShapeSpriteTables;
 using kerv_test_support::ShapeStateGuard;
 using Bytes = std::vector<std::uint8_t>;
 
-template <class T> void expect_invalid(const FormatResult<T>& result, const std::string& message) {
-    ASSERT_FALSE(result.has_value()) << "expected: " << message;
-    EXPECT_EQ(result.error().kind, ErrorKind::InvalidData);
-    EXPECT_EQ(result.error().text(), message);
-}
+using kerv_test_support::expect_invalid;
 
 ShapeProgram& triangle_vertices(ShapeProgram& program) {
     return program.vertex(0, 0, 0, 0).vertex(1, 100, 0, 0).vertex(2, 0, 100, 0);

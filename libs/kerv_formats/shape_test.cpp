@@ -2,9 +2,11 @@
 
 #include "kerv_test_support/bytes.hpp"
 #include "kerv_test_support/shape_program.hpp"
+#include "kerv_test_support/results.hpp"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -25,11 +27,7 @@ using kerv_test_support::ShapePolygonRecord;
 using kerv_test_support::ShapeProgram;
 using Bytes = std::vector<std::uint8_t>;
 
-template <class T> void expect_invalid(const FormatResult<T>& result, const std::string& message) {
-    ASSERT_FALSE(result.has_value()) << "expected: " << message;
-    EXPECT_EQ(result.error().kind, ErrorKind::InvalidData);
-    EXPECT_EQ(result.error().text(), message);
-}
+using kerv_test_support::expect_invalid;
 
 // Runs a program in the given modes with fresh channels.
 FormatResult<ShapeGeometry> run(const ShapeProgram& program, bool scenery, bool reference,
@@ -646,6 +644,40 @@ TEST(ShapeInterpreter, RecordBound) {
                    "shape instruction bound or no geometry");
 }
 
+TEST(ShapeInterpreter, NotesStartingInsideScannedTextEndWhereItEnds) {
+    // A note whose text holds a second note's opcode: entering at either, in either order, both
+    // end at the one zero byte.
+    const Bytes note{0x42, 0x42, 'a', 0x42, 0x42, 'b', 0x00};
+    const auto with_note = [&](ShapeProgram& program) -> ShapeProgram& {
+        program.bytes(std::span(note).first(3)).label("inner").bytes(std::span(note).subspan(3));
+        return program.ret();
+    };
+    ShapeProgram inner_first;
+    triangle_vertices(inner_first.header()).polygon({.slots = {0, 1, 2}}).call("inner");
+    with_note(inner_first);
+    ShapeProgram outer_first;
+    triangle_vertices(outer_first.header()).polygon({.slots = {0, 1, 2}}).call("outer");
+    outer_first.scenery_jump("inner").label("outer");
+    with_note(outer_first);
+    for (const ShapeProgram* program : {&inner_first, &outer_first}) {
+        auto geometry = shape_geometry(program->module());
+        ASSERT_TRUE(geometry.has_value()) << geometry.error().text();
+        EXPECT_EQ(geometry->polygons.size(), 1u);
+    }
+}
+
+TEST(ShapeInterpreter, ALoopOverALongNoteScansItOnce) {
+    // 15000 passes over a 15 MiB note: scanning it on every pass would read 235 GB (many
+    // seconds); scanning it once takes milliseconds.
+    ShapeProgram program;
+    program.header().label("top").bytes({0x42, 0x00});
+    program.bytes(Bytes(std::size_t{15} << 20, 'n')).bytes({0x00}).native_jump("top");
+    const Bytes module = program.module();
+    const auto start = std::chrono::steady_clock::now();
+    expect_invalid(model_geometry(module), "shape instruction bound or no geometry");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+}
+
 TEST(ShapeInterpreter, UnsupportedOpcodeNamesOpcodeAndAddress) {
     // Code loaded at 0x180 puts a record at offset 0x20 on address 0x1a0.
     ShapeProgram program(0x180);
@@ -992,6 +1024,32 @@ TEST(ShapeVariants, ParkedPoseChoosesTheLowestAddedParts) {
     EXPECT_EQ(parked->geometry, *model_geometry(triangle_program().module()));
 
     expect_invalid(parked_aircraft_shapes(Bytes{'M', 'Z'}), "resource truncated");
+}
+
+TEST(ShapeVariants, ParkedPoseRunsAtMostABoundedNumberOfKeys) {
+    // Each consulted key costs one more run of the whole program.
+    for (const std::size_t keys : {kMaxParkedShapeKeys, kMaxParkedShapeKeys + 1}) {
+        ShapeProgram program;
+        program.header();
+        triangle_vertices(program).polygon({.slots = {0, 1, 2}});
+        for (std::size_t k = 0; k < keys; ++k) {
+            const std::string n = std::to_string(k);
+            guarded(program, 0x500000 + 4 * static_cast<std::uint32_t>(k), "part" + n, "after" + n)
+                .label("after" + n);
+        }
+        program.ret();
+        for (std::size_t k = 0; k < keys; ++k) {
+            const std::string n = std::to_string(k);
+            program.label("part" + n).polygon({.slots = {2, 1, 0}}).native_jump("after" + n);
+        }
+        const auto parked = parked_aircraft_shapes(program.module());
+        if (keys == kMaxParkedShapeKeys) {
+            ASSERT_TRUE(parked.has_value()) << parked.error().text();
+            EXPECT_EQ(parked->geometry.consulted_keys.size(), keys);
+        } else {
+            expect_invalid(parked, "parked shape consults too many keys");
+        }
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "kerv_formats/static_object.hpp"
 
+#include "kerv_codec/text.hpp"
 #include "kerv_codec/try.hpp"
 #include "kerv_formats/brf.hpp"
 #include "kerv_formats/record_schemas.hpp"
@@ -30,19 +31,14 @@ bool is_valid_resource_name(std::string_view name) {
     return true;
 }
 
+constexpr std::string_view kScaled = "scaled static object statistic unsupported";
+
 FormatResult<std::int32_t> read_statistic(const BrfRecord& record, std::string_view name) {
-    const BrfStatement& statement = record.at(name);
-    if (statement.caret)
-        return invalid_data("scaled static object statistic unsupported");
-    return brf::read_brf_number(statement);
+    return brf::read_unscaled_number(record, name, kScaled);
 }
 
 FormatResult<std::uint8_t> read_statistic_byte(const BrfRecord& record, std::string_view name) {
-    KERV_TRY(const std::int32_t value, read_statistic(record, name));
-    const auto bits = static_cast<std::uint32_t>(value);
-    if (bits >= 256)
-        return invalid_data("static object byte field out of range");
-    return static_cast<std::uint8_t>(bits);
+    return brf::read_unscaled_byte(record, name, kScaled, "static object byte field out of range");
 }
 
 // The main shape: absent for the empty pointer (dword 0) and for an empty shape block.
@@ -182,9 +178,9 @@ FormatResult<StaticObjectRecord> read_ot_static(Resource bytes) {
 
     record.short_name = names[0];
     record.long_name = names[1];
-    record.resource_name = brf::ascii_uppercase(names[2]);
+    record.resource_name = kerv_codec::text::ascii_upper(names[2]);
     if (shape.has_value())
-        record.shape = brf::ascii_uppercase(*shape);
+        record.shape = kerv_codec::text::ascii_upper(*shape);
     if (hit_points > 0)
         record.hit_points = hit_points;
     record.obj_class = static_cast<std::uint16_t>(static_cast<std::uint32_t>(obj_class) & 0xFFFFu);

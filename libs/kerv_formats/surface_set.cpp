@@ -1,5 +1,6 @@
 #include "kerv_formats/surface_set.hpp"
 
+#include "kerv_codec/text.hpp"
 #include "kerv_formats/mission.hpp"
 #include "kerv_formats/quick_template.hpp"
 #include "kerv_formats/static_object.hpp"
@@ -61,30 +62,11 @@ constexpr std::string_view kDestroyedVehicleReason = "the destroyed vehicle reco
 constexpr std::string_view kNotSurfaceRecordSuffix = " (not a surface record type)";
 constexpr std::string_view kDestroyedVehicleRecord = "DEST.OT";
 
-bool is_name_character(std::uint8_t byte) {
-    return (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') ||
-           (byte >= 'a' && byte <= 'z') || byte == '$' || byte == '&' || byte == '-' ||
-           byte == '.' || byte == '^' || byte == '_' || byte == '~';
-}
-
 // Calls `visit` with every run of 3 to 32 name characters, upper-cased, in byte order (repeats
 // included).
 template <class Visit> void for_each_name_run(Resource bytes, Visit&& visit) {
-    std::size_t pos = 0;
-    while (pos < bytes.size()) {
-        if (!is_name_character(bytes[pos])) {
-            ++pos;
-            continue;
-        }
-        const std::size_t start = pos;
-        while (pos < bytes.size() && is_name_character(bytes[pos]))
-            ++pos;
-        const std::size_t length = pos - start;
-        if (length < kMinTokenLength || length > kMaxTokenLength)
-            continue;
-        visit(lib::ascii_upper(
-            std::string_view(reinterpret_cast<const char*>(bytes.data() + start), length)));
-    }
+    for (std::string& run : resource::resource_name_runs(bytes, kMinTokenLength, kMaxTokenLength))
+        visit(std::move(run));
 }
 
 // The text after the last "."; empty when there is none.
@@ -171,7 +153,7 @@ private:
 
     // A root name: a name without extension takes the first held of .NT, .OT and .PT.
     void require_surface_record(std::string_view requested, std::string_view needed_by) {
-        std::string name = lib::ascii_upper(requested);
+        std::string name = kerv_codec::text::ascii_upper(requested);
         const std::size_t dot = name.rfind('.');
         if (dot == std::string::npos || dot + 1 == name.size()) {
             for (const std::string_view extension : {".NT", ".OT", ".PT"}) {
@@ -331,7 +313,7 @@ private:
             require_present(hardpoint.default_type);
         require_present(unit->sensor);
         if (unit->ct_name)
-            optional_resource(lib::ascii_upper(*unit->ct_name));
+            optional_resource(kerv_codec::text::ascii_upper(*unit->ct_name));
         if (!unit->shape)
             return;
         const std::string stem = shape_stem(*unit->shape);

@@ -1,5 +1,6 @@
 #include "kerv_formats/surface_unit.hpp"
 
+#include "kerv_codec/text.hpp"
 #include "kerv_codec/try.hpp"
 #include "kerv_formats/record_schemas.hpp"
 
@@ -57,10 +58,7 @@ std::string indexed_name(std::string_view base, std::size_t index) {
 } // namespace
 
 FormatResult<std::int32_t> read_nt_number(const BrfRecord& record, std::string_view name) {
-    const BrfStatement& statement = record.at(name);
-    if (statement.caret)
-        return invalid_data("scaled NT statistic unsupported");
-    return brf::read_brf_number(statement);
+    return brf::read_unscaled_number(record, name, "scaled NT statistic unsupported");
 }
 
 FormatResult<NtCaretNumber> read_nt_number_with_caret(const BrfRecord& record,
@@ -108,7 +106,7 @@ FormatResult<std::optional<std::string>> read_nt_resource_reference(const BrfDoc
              read_nt_names(document, statement, 1, "resource reference"));
     if (!is_valid_resource_name(names[0]))
         return invalid_data("invalid NT resource reference");
-    return std::optional<std::string>(brf::ascii_uppercase(names[0]));
+    return std::optional<std::string>(kerv_codec::text::ascii_upper(names[0]));
 }
 
 FormatResult<SurfaceHardpoint> read_nt_hardpoint(const BrfDocument& document,
@@ -178,7 +176,7 @@ FormatResult<SurfaceUnitRecord> read_nt_unit(Resource bytes) {
     SurfaceUnitRecord unit;
     KERV_TRY(const std::vector<std::string> names,
              read_nt_names(document, object.at("ot_names"), 3, "identity"));
-    unit.resource_name = brf::ascii_uppercase(names[2]);
+    unit.resource_name = kerv_codec::text::ascii_upper(names[2]);
     if (!unit.resource_name.ends_with(".NT"))
         return invalid_data("NT identity must name its NT resource");
 

@@ -1,5 +1,6 @@
 #include "kerv_formats/theater.hpp"
 
+#include "kerv_codec/text.hpp"
 #include "kerv_codec/try.hpp"
 #include "kerv_formats/codepage.hpp"
 
@@ -46,15 +47,6 @@ std::string_view strip_suffixes(std::string_view name, std::string_view suffix) 
     while (name.ends_with(suffix))
         name.remove_suffix(suffix.size());
     return name;
-}
-
-std::string ascii_upper(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    }
-    return out;
 }
 
 bool is_map_name_byte(char c) {
@@ -147,8 +139,8 @@ FormatResult<std::vector<Theater>> list_theaters(const std::map<std::string, Res
 }
 
 bool is_theater_resource(std::string_view name_text, std::string_view selection_text) {
-    const std::string name = ascii_upper(name_text);
-    const std::string selection = ascii_upper(selection_text);
+    const std::string name = kerv_codec::text::ascii_upper(name_text);
+    const std::string selection = kerv_codec::text::ascii_upper(selection_text);
     const std::string_view n = name;
 
     if (n.ends_with(".T2") || n.ends_with(".LAY"))
@@ -191,7 +183,7 @@ FormatResult<std::string> decode_theater_text(std::span<const std::uint8_t> byte
 
 FormatResult<std::string> parse_map_resource_name(std::span<const std::uint8_t> bytes) {
     KERV_TRY(std::string name, decode_theater_text(bytes));
-    name = ascii_upper(name);
+    name = kerv_codec::text::ascii_upper(name);
     if (name.empty() || !std::all_of(name.begin(), name.end(), is_map_name_byte))
         return resource::invalid_data("invalid theater map resource name");
     return name;

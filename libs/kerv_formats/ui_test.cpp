@@ -1,6 +1,7 @@
 #include "kerv_formats/ui.hpp"
 
 #include "kerv_test_support/ui_modules.hpp"
+#include "kerv_test_support/results.hpp"
 
 #include <gtest/gtest.h>
 
@@ -29,11 +30,7 @@ using kerv_test_support::MenuBuilder;
 using Bytes = std::vector<std::uint8_t>;
 using Rows = std::vector<MenuRow>;
 
-template <class T> void expect_invalid(const FormatResult<T>& result, const std::string& message) {
-    ASSERT_FALSE(result.has_value()) << "expected: " << message;
-    EXPECT_EQ(result.error().kind, ErrorKind::InvalidData);
-    EXPECT_EQ(result.error().text(), message);
-}
+using kerv_test_support::expect_invalid;
 
 MenuRow leaf(std::string label, std::string detail = "") {
     return MenuRow{std::move(label), std::move(detail), {}};

@@ -1,5 +1,6 @@
 #include "kerv_formats/weapons.hpp"
 
+#include "kerv_codec/text.hpp"
 #include "kerv_codec/try.hpp"
 #include "kerv_formats/weapon_corrections.hpp"
 
@@ -21,7 +22,7 @@ FormatResult<std::uint16_t> read_bits16(const brf::BrfRecord& record, std::strin
 } // namespace
 
 FormatResult<Weapon> read_jt_projectile(std::string_view resource_name, Resource bytes) {
-    std::string source = brf::ascii_uppercase(resource_name);
+    std::string source = kerv_codec::text::ascii_upper(resource_name);
     if (source.size() < 3 || !source.ends_with(".JT"))
         return invalid_data("expected JT projectile");
     KERV_TRY(const equipment::EquipmentRecord record,
@@ -161,8 +162,8 @@ FormatResult<Weapon> weapon_from_record(std::string source,
 }
 
 std::uint8_t missile_call_kind(const Weapon& weapon) {
-    if (brf::ascii_equal_ignoring_case(weapon.source, "SAN11.JT") ||
-        brf::ascii_equal_ignoring_case(weapon.source, "SA19.JT"))
+    if (kerv_codec::text::ascii_equal_ignoring_case(weapon.source, "SAN11.JT") ||
+        kerv_codec::text::ascii_equal_ignoring_case(weapon.source, "SA19.JT"))
         return 0;
     if ((weapon.flags & 1u) == 0)
         return 4;

@@ -2,6 +2,8 @@
 
 #include "kerv_codec/try.hpp"
 #include "kerv_formats/codepage.hpp"
+#include "kerv_formats/module.hpp"
+#include "kerv_formats/module_tables.hpp"
 
 #include <algorithm>
 #include <cstdlib>
@@ -22,7 +24,6 @@ constexpr std::uint64_t kMinModuleBytes = 64;
 constexpr std::uint64_t kHeaderOffsetField = 60;
 constexpr std::uint32_t kPlSignature = 0x00004C50;
 constexpr std::uint16_t kMaxWeatherSections = 16;
-constexpr std::uint64_t kSectionHeaderBytes = 40;
 constexpr std::uint64_t kTableBytes = 256;
 constexpr std::uint64_t kPaletteBytes = 768;
 constexpr std::uint64_t kShadeEntryBytes = 48;
@@ -71,10 +72,6 @@ std::int32_t i32_at(Resource bytes, std::size_t offset) {
                                      (static_cast<std::uint32_t>(bytes[offset + 1]) << 8) |
                                      (static_cast<std::uint32_t>(bytes[offset + 2]) << 16) |
                                      (static_cast<std::uint32_t>(bytes[offset + 3]) << 24));
-}
-
-bool six_bit(std::uint8_t byte) {
-    return byte < 64;
 }
 
 template <std::size_t N> std::array<Colour, N> read_colours(Resource bytes, std::size_t offset) {
@@ -135,21 +132,17 @@ FormatResult<Code> find_code(Resource module) {
     if (section_count == 0)
         return invalid_data("weather CODE missing");
 
-    const std::uint64_t table = h + 24 + optional_size;
+    const std::uint64_t table = module::pe_section_table_offset(h, optional_size);
     std::optional<Code> code;
     for (std::uint64_t i = 0; i < section_count; ++i) {
-        KERV_TRY(const Resource header,
-                 resource_slice(module, table + kSectionHeaderBytes * i, kSectionHeaderBytes));
-        if (header[0] != 'C' || header[1] != 'O' || header[2] != 'D' || header[3] != 'E' ||
-            header[4] != 0)
+        KERV_TRY(const module::PeSectionHeader header,
+                 module::read_pe_section_header(module, table, i));
+        const Resource name = header.name;
+        if (name[0] != 'C' || name[1] != 'O' || name[2] != 'D' || name[3] != 'E' || name[4] != 0)
             continue;
-        KERV_TRY(const std::uint32_t virtual_size, read_u32_le_at(header, 8));
-        KERV_TRY(const std::uint32_t rva, read_u32_le_at(header, 12));
-        KERV_TRY(const std::uint32_t raw_size, read_u32_le_at(header, 16));
-        KERV_TRY(const std::uint32_t raw_offset, read_u32_le_at(header, 20));
         KERV_TRY(const Resource bytes,
-                 resource_slice(module, raw_offset, std::min(virtual_size, raw_size)));
-        code = Code{bytes, rva};
+                 resource_slice(module, header.raw_offset, header.readable_size()));
+        code = Code{bytes, header.virtual_address};
     }
     if (!code)
         return invalid_data("weather CODE missing");
@@ -161,14 +154,7 @@ FormatResult<std::vector<ByteTable>> read_light_remaps(const Code& code, std::ui
     KERV_TRY(const std::uint32_t count, read_u32_le_at(code.bytes, count_at));
     if (count < 1 || count > kMaxLightRemaps)
         return invalid_data("invalid light remap count");
-    std::vector<ByteTable> tables;
-    tables.reserve(count);
-    for (std::uint64_t i = 0; i < count; ++i) {
-        KERV_TRY(const std::uint32_t address, read_u32_le_at(code.bytes, tables_at + 4 * i));
-        KERV_TRY(ByteTable table, read_table(code, address, "light remap before CODE"));
-        tables.push_back(table);
-    }
-    return tables;
+    return module_tables::read_light_remap_tables(code.bytes, code.rva, tables_at, count);
 }
 
 FormatResult<std::vector<WeatherShade>> read_shades(const Code& code) {
@@ -189,7 +175,7 @@ FormatResult<std::vector<WeatherShade>> read_shades(const Code& code) {
         KERV_TRY(const Resource entry,
                  resource_slice(code.bytes, address - code.rva, kShadeEntryBytes));
         KERV_TRY(const std::uint32_t count, read_u32_le_at(entry, 4));
-        if (!six_bit(entry[1]) || !six_bit(entry[2]) || !six_bit(entry[3]) || count < 1 ||
+        if (!is_six_bit(entry[1]) || !is_six_bit(entry[2]) || !is_six_bit(entry[3]) || count < 1 ||
             count > kMaxShadeTables)
             return invalid_data("unsupported weather shade header");
         WeatherShade shade{{entry[1], entry[2], entry[3]}, {}};
@@ -242,7 +228,7 @@ FormatResult<WeatherModule> read_weather_module(Resource module) {
     KERV_TRY(const std::uint32_t palette_at, read_u32_le_at(code.bytes, kPaletteTable));
     KERV_TRY(const Resource palette,
              code_slice(code, palette_at, kPaletteBytes, "weather RVA before CODE"));
-    if (!std::ranges::all_of(palette, six_bit))
+    if (!std::ranges::all_of(palette, is_six_bit))
         return invalid_data("invalid weather palette component");
     std::ranges::copy(palette, out.base_palette.begin());
 
@@ -270,10 +256,11 @@ FormatResult<WeatherRecord> read_weather_record(Resource bytes, WeatherCallback 
     if ((record.flags & kRecordSentinel) != 0)
         return invalid_data("weather record is the table sentinel");
 
-    if (!std::ranges::all_of(bytes.subspan(62, 3 * (kUpperRampColours + kSkyRampColours)), six_bit))
+    if (!std::ranges::all_of(bytes.subspan(62, 3 * (kUpperRampColours + kSkyRampColours)),
+                             is_six_bit))
         return invalid_data("invalid weather palette component");
-    if (!std::ranges::all_of(bytes.subspan(54, 3), six_bit) ||
-        !std::ranges::all_of(bytes.subspan(251, 3), six_bit))
+    if (!std::ranges::all_of(bytes.subspan(54, 3), is_six_bit) ||
+        !std::ranges::all_of(bytes.subspan(251, 3), is_six_bit))
         return invalid_data("invalid weather shade/tint component");
 
     record.tint_level = i32_at(bytes, 254);
@@ -358,15 +345,9 @@ FormatResult<std::vector<std::string>> expand_deck_wildcard(std::string_view nam
     const char last = rest[1];
     if (last < first)
         return invalid_data("weather deck wildcard bounds are inverted");
-    const std::string_view suffix = rest.substr(2);
-    std::vector<std::string> names;
-    for (char d = first; d <= last; ++d) {
-        std::string expanded(prefix);
-        expanded.push_back(d);
-        expanded.append(suffix);
-        names.push_back(std::move(expanded));
-    }
-    return names;
+    return module_tables::expand_numbered_names(prefix, static_cast<std::uint32_t>(first - '0'),
+                                                static_cast<std::uint32_t>(last - '0'),
+                                                rest.substr(2));
 }
 
 } // namespace kerv_formats::weather

@@ -23,6 +23,10 @@ namespace kerv_formats::weather {
 using Colour = std::array<std::uint8_t, 3>;
 // A 256-entry table of palette indexes or levels.
 using ByteTable = std::array<std::uint8_t, 256>;
+// Whether a colour component is six-bit (0 to 63), as every palette of a module is.
+constexpr bool is_six_bit(std::uint8_t component) {
+    return component < 64;
+}
 // 256 entries of red, green and blue, entry e at bytes 3e to 3e + 2.
 using Palette = std::array<std::uint8_t, 768>;
 

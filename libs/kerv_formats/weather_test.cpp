@@ -1,6 +1,7 @@
 #include "kerv_formats/weather.hpp"
 
 #include "kerv_test_support/weather_modules.hpp"
+#include "kerv_test_support/results.hpp"
 
 #include <gtest/gtest.h>
 
@@ -20,11 +21,7 @@ using kerv_test_support::WeatherRecordFields;
 using kerv_test_support::WeatherShadeFields;
 using Bytes = std::vector<std::uint8_t>;
 
-template <class T> void expect_invalid(const FormatResult<T>& result, const std::string& message) {
-    ASSERT_FALSE(result.has_value()) << "expected: " << message;
-    EXPECT_EQ(result.error().kind, ErrorKind::InvalidData);
-    EXPECT_EQ(result.error().text(), message);
-}
+using kerv_test_support::expect_invalid;
 
 ByteTable filled(std::uint8_t value) {
     ByteTable table{};

@@ -61,6 +61,16 @@ void ByteBuilder::patch_u32(std::size_t offset, std::uint32_t value) {
     patch_u16(offset + 2, static_cast<std::uint16_t>(value >> 16));
 }
 
+void store_u16_le(std::span<std::uint8_t> out, std::size_t at, std::uint16_t value) {
+    out[at] = static_cast<std::uint8_t>(value);
+    out[at + 1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+void store_u32_le(std::span<std::uint8_t> out, std::size_t at, std::uint32_t value) {
+    store_u16_le(out, at, static_cast<std::uint16_t>(value));
+    store_u16_le(out, at + 2, static_cast<std::uint16_t>(value >> 16));
+}
+
 std::vector<std::uint8_t> to_bytes(std::string_view text) {
     return {text.begin(), text.end()};
 }

@@ -37,4 +37,8 @@ private:
 
 std::vector<std::uint8_t> to_bytes(std::string_view text);
 
+// Little-endian stores into bytes already there.
+void store_u16_le(std::span<std::uint8_t> out, std::size_t at, std::uint16_t value);
+void store_u32_le(std::span<std::uint8_t> out, std::size_t at, std::uint32_t value);
+
 } // namespace kerv_test_support

@@ -1,5 +1,7 @@
 #include "kerv_test_support/pe.hpp"
 
+#include "kerv_test_support/bytes.hpp"
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -18,16 +20,17 @@ std::uint32_t align_up(std::uint32_t value, std::uint32_t alignment) {
     return (value + alignment - 1) / alignment * alignment;
 }
 
+// Little-endian stores that grow `out` to hold them.
 void put_u16(std::vector<std::uint8_t>& out, std::size_t offset, std::uint16_t value) {
     if (out.size() < offset + 2)
         out.resize(offset + 2);
-    out[offset] = static_cast<std::uint8_t>(value);
-    out[offset + 1] = static_cast<std::uint8_t>(value >> 8);
+    store_u16_le(out, offset, value);
 }
 
 void put_u32(std::vector<std::uint8_t>& out, std::size_t offset, std::uint32_t value) {
-    put_u16(out, offset, static_cast<std::uint16_t>(value));
-    put_u16(out, offset + 2, static_cast<std::uint16_t>(value >> 16));
+    if (out.size() < offset + 4)
+        out.resize(offset + 4);
+    store_u32_le(out, offset, value);
 }
 
 void put_bytes(std::vector<std::uint8_t>& out, std::size_t offset,

@@ -18,4 +18,12 @@ template <class T> std::string error_of(const kerv_formats::FormatResult<T>& res
     return result.error().message;
 }
 
+// Fails the test unless the read failed with InvalidData and exactly this message.
+template <class T>
+void expect_invalid(const kerv_formats::FormatResult<T>& result, const std::string& message) {
+    ASSERT_FALSE(result.has_value()) << "expected: " << message;
+    EXPECT_EQ(result.error().kind, kerv_formats::ErrorKind::InvalidData);
+    EXPECT_EQ(result.error().text(), message);
+}
+
 } // namespace kerv_test_support

@@ -1,21 +1,13 @@
 #include "kerv_test_support/ui_modules.hpp"
 
+#include "kerv_test_support/bytes.hpp"
+
 #include <algorithm>
 #include <stdexcept>
 
 namespace kerv_test_support {
 
 namespace {
-
-void put_u16(std::span<std::uint8_t> out, std::size_t at, std::uint16_t value) {
-    out[at] = static_cast<std::uint8_t>(value);
-    out[at + 1] = static_cast<std::uint8_t>(value >> 8);
-}
-
-void put_u32(std::span<std::uint8_t> out, std::size_t at, std::uint32_t value) {
-    put_u16(out, at, static_cast<std::uint16_t>(value));
-    put_u16(out, at + 2, static_cast<std::uint16_t>(value >> 16));
-}
 
 constexpr std::size_t kFontHeader = 2052;
 
@@ -33,15 +25,15 @@ std::vector<std::uint8_t> font_code(const FontFixture& fixture) {
     if (fixture.glyph_code.size() != 256 || fixture.advances.size() != 256)
         throw std::logic_error("a font has 256 glyphs");
     std::vector<std::uint8_t> code(kFontHeader, 0);
-    put_u32(code, 0, fixture.height);
+    store_u32_le(code, 0, fixture.height);
     const std::uint32_t base = fixture.image_base + fixture.code_rva;
     for (std::size_t g = 0; g < 256; ++g) {
         auto override = fixture.pointer_overrides.find(g);
         const std::uint32_t address = override != fixture.pointer_overrides.end()
                                           ? override->second
                                           : base + static_cast<std::uint32_t>(code.size());
-        put_u32(code, 4 + 4 * g, address);
-        put_u32(code, 1028 + 4 * g, fixture.advances[g]);
+        store_u32_le(code, 4 + 4 * g, address);
+        store_u32_le(code, 1028 + 4 * g, fixture.advances[g]);
         code.insert(code.end(), fixture.glyph_code[g].begin(), fixture.glyph_code[g].end());
     }
     return code;
@@ -97,8 +89,8 @@ std::vector<std::uint8_t> MenuBuilder::code() const {
     for (const Row& row : rows_) {
         const std::size_t at = out.size();
         out.resize(at + size_of(row), 0);
-        put_u32(out, at, row.next);
-        put_u32(out, at + 4, row.child);
+        store_u32_le(out, at, row.next);
+        store_u32_le(out, at + 4, row.child);
         out[at + 18] = row.marker;
         const std::size_t label = at + (row.marker == 0x1E ? 19 : 24);
         std::copy(row.label.begin(), row.label.end(),
@@ -140,10 +132,10 @@ DialogBuilder::DialogBuilder(std::uint32_t image_base,
 
 DialogBuilder& DialogBuilder::header(std::int16_t x, std::int16_t y, std::uint16_t first,
                                      std::uint16_t second) {
-    put_u16(code_, 4, static_cast<std::uint16_t>(x));
-    put_u16(code_, 6, static_cast<std::uint16_t>(y));
-    put_u16(code_, 8, first);
-    put_u16(code_, 10, second);
+    store_u16_le(code_, 4, static_cast<std::uint16_t>(x));
+    store_u16_le(code_, 6, static_cast<std::uint16_t>(y));
+    store_u16_le(code_, 8, first);
+    store_u16_le(code_, 10, second);
     return *this;
 }
 
@@ -197,7 +189,7 @@ DialogBuilder& DialogBuilder::relocate(std::uint32_t code_offset) {
 }
 
 DialogBuilder& DialogBuilder::patch_u32(std::uint32_t code_offset, std::uint32_t value) {
-    put_u32(code_, code_offset, value);
+    store_u32_le(code_, code_offset, value);
     return *this;
 }
 
@@ -243,10 +235,10 @@ std::optional<std::uint32_t> pe_section_raw_offset(std::span<const std::uint8_t>
 std::uint32_t add_chooseac_button(DialogBuilder& dialog, const ChooseacButton& button) {
     const std::uint32_t caption = dialog.string(button.caption) - dialog.image_base();
     std::vector<std::uint8_t> fields(20, 0);
-    put_u16(fields, 0, button.x);
-    put_u16(fields, 2, button.y);
-    put_u16(fields, 14, button.width);
-    put_u32(fields, 16, caption);
+    store_u16_le(fields, 0, button.x);
+    store_u16_le(fields, 2, button.y);
+    store_u16_le(fields, 14, button.width);
+    store_u32_le(fields, 16, caption);
     const std::uint32_t pointer = dialog.append(fields) + 16;
     dialog.relocate(pointer);
     return pointer;

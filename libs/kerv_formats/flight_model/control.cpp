@@ -26,10 +26,6 @@ namespace {
 constexpr std::uint16_t kEmpty = 0xFFFF;
 constexpr std::uint16_t kLatched = 0xFFFF; // request -1
 
-bool axis_valid(const AxisLimits& axis) {
-    return axis.maximum >= axis.minimum && axis.acceleration >= 0 && axis.deceleration >= 0;
-}
-
 } // namespace
 
 LatchRecord native_latch_update(LatchRecord latches, std::uint16_t first, std::uint16_t second,
@@ -132,9 +128,12 @@ FormatResult<LatchRecord> native_control_disturbance(LatchRecord latches, std::i
         if (latches.disturbance_start == -1 &&
             static_cast<std::uint32_t>(first.value | second.value) > 255)
             latches.disturbance_start = now;
+        // Clearing a channel releases it (held false, request 0) and keeps its value.
         if (latches.disturbance_start != -1 && sub32(now, latches.disturbance_start) > 1280) {
-            first.value = 0;
-            second.value = 0;
+            for (LatchChannel* channel : {&first, &second}) {
+                channel->held = false;
+                channel->request = 0;
+            }
             latches.disturbance_start = -1;
         }
     }
@@ -176,7 +175,7 @@ FormatResult<LoadedControlState> native_loaded_control(const LoadedControlState&
                                                        const LoadedControlInputs& in) {
     if (in.elapsed < 0 || in.stall_speed_fps < 1)
         return invalid_data("invalid native control time/stall speed");
-    if (!axis_valid(in.load_axis) || !axis_valid(in.roll_axis))
+    if (!in.load_axis.valid() || !in.roll_axis.valid())
         return invalid_data("invalid loaded native control axis");
     LoadedControlState out = state;
     const LoadedAxis& a = in.load_axis;

@@ -86,12 +86,24 @@ TEST(NativeControlDisturbance, ReleasedValuesRingDownAndTimeOut) {
     EXPECT_EQ(got->disturbance_start, 1000);
     // A rate shift of 6 or more stops the ringing.
     EXPECT_EQ(native_control_disturbance(l, 1000, 2, 0, 0, 0, false, 6)->channels[0].value, 300);
-    // More than 1280 units after it started, the disturbance clears both values.
-    l.disturbance_start = 1000;
-    got = native_control_disturbance(l, 2281, 2, 0, 0, 0, false, 0);
-    EXPECT_EQ(got->channels[0].value, 0);
-    EXPECT_EQ(got->channels[1].value, 0);
-    EXPECT_EQ(got->disturbance_start, -1);
+    // More than 1280 units after it started, the disturbance clears both channels (releases
+    // them, keeping their values) and the start; at 1280 units nothing is cleared.
+    for (const std::int32_t now : {2280, 2281}) {
+        LatchRecord old = holding(3, 1);
+        old.channels[0].value = 200;
+        old.channels[1].value = -200;
+        old.disturbance_start = 1000;
+        got = native_control_disturbance(old, now, 0, 0, 0, 0, true, 0);
+        ASSERT_TRUE(got.has_value());
+        const bool cleared = now > 2280;
+        for (const LatchChannel& channel : got->channels) {
+            EXPECT_EQ(channel.held, !cleared) << now;
+            EXPECT_EQ(channel.request == 0, cleared) << now;
+        }
+        EXPECT_EQ(got->channels[0].value, 200) << now;
+        EXPECT_EQ(got->channels[1].value, -200) << now;
+        EXPECT_EQ(got->disturbance_start, cleared ? -1 : 1000) << now;
+    }
     // Large values end it at once.
     l.channels[0].value = 600;
     EXPECT_EQ(native_control_disturbance(l, 1100, 2, 0, 0, 0, false, 0)->disturbance_start, -1);

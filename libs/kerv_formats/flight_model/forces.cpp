@@ -11,6 +11,7 @@
 
 namespace kerv_formats::flight_model {
 
+using detail::abs32;
 using detail::add32;
 using detail::mul32;
 using detail::neg32;
@@ -20,15 +21,7 @@ using resource::invalid_data;
 
 namespace {
 
-std::int32_t abs32(std::int32_t v) {
-    return v < 0 ? neg32(v) : v;
-}
-
 constexpr std::string_view kNonpositiveStall = "nonpositive native lift stall speed";
-
-bool limits_valid(const AxisLimits& limits) {
-    return limits.maximum >= limits.minimum && limits.acceleration >= 0 && limits.deceleration >= 0;
-}
 
 // Clamps an acceleration to -(deceleration * 256)..(acceleration * 256).
 std::int64_t clamp_acceleration(std::int64_t a, const AxisLimits& limits) {
@@ -125,7 +118,7 @@ native_weight_components(std::int32_t weight, std::int16_t sin_pitch, std::int16
 FormatResult<std::int32_t> native_axis_velocity(std::int32_t velocity, std::int32_t acceleration,
                                                 const AxisLimits& limits, bool decay,
                                                 std::int16_t elapsed) {
-    if (!limits_valid(limits))
+    if (!limits.valid())
         return invalid_data("invalid native velocity limits");
     if (elapsed < 0)
         return invalid_data("negative native elapsed time");
@@ -147,7 +140,7 @@ FormatResult<Velocity> native_velocity_limits(const Velocity& velocity, const Na
     if (weight < 32 || elapsed < 0)
         return invalid_data("invalid native weight/time");
     for (const AxisLimits& axis : limits) {
-        if (!limits_valid(axis))
+        if (!axis.valid())
             return invalid_data("invalid native velocity limits");
     }
     const std::int64_t dt = elapsed;
@@ -325,24 +318,11 @@ native_envelope_intersections(const aircraft::Envelope& envelope, std::int32_t a
     return out;
 }
 
-namespace {
-
-const aircraft::Envelope* find_level(std::span<const aircraft::Envelope> envelopes,
-                                     std::int64_t level) {
-    for (const aircraft::Envelope& envelope : envelopes) {
-        if (envelope.g == level)
-            return &envelope;
-    }
-    return nullptr;
-}
-
-} // namespace
-
 FormatResult<EnvelopeClassification>
 native_1g_envelope(std::span<const aircraft::Envelope> envelopes, std::uint32_t structural_pair,
                    std::int32_t load_f8, std::int32_t altitude_f8, std::int32_t speed_f8,
                    bool quarter, std::uint32_t options) {
-    const aircraft::Envelope* one_g = find_level(envelopes, 1);
+    const aircraft::Envelope* one_g = aircraft::find_envelope(envelopes, 1);
     if (one_g == nullptr)
         return invalid_data("missing native 1G envelope");
     if (one_g->points.empty())
@@ -354,7 +334,7 @@ native_1g_envelope(std::span<const aircraft::Envelope> envelopes, std::uint32_t 
     const std::int32_t v = speed_f8 >> 8;
 
     const auto classify = [&](std::int64_t level) -> FormatResult<std::uint8_t> {
-        const aircraft::Envelope* envelope = find_level(envelopes, level);
+        const aircraft::Envelope* envelope = aircraft::find_envelope(envelopes, level);
         if (envelope == nullptr)
             return std::uint8_t{1};
         KERV_TRY(const EnvelopeIntersections cut,
@@ -372,7 +352,7 @@ native_1g_envelope(std::span<const aircraft::Envelope> envelopes, std::uint32_t 
     KERV_TRY(out.class_a, classify(std::int64_t{g} + adjust));
     KERV_TRY(out.class_b, classify(load_f8 > 255 ? std::min(g, 2) : 0));
 
-    const aircraft::Envelope* present = find_level(envelopes, g);
+    const aircraft::Envelope* present = aircraft::find_envelope(envelopes, g);
     if (present == nullptr)
         return invalid_data("missing native severity/clean envelopes");
     KERV_TRY(const EnvelopeIntersections severity,

@@ -22,17 +22,9 @@ namespace {
 
 constexpr std::string_view kMissingRow = "missing loaded G row";
 
-const aircraft::Envelope* find_row(std::span<const aircraft::Envelope> envelopes,
-                                   std::int32_t level) {
-    for (const aircraft::Envelope& e : envelopes)
-        if (e.g == level)
-            return &e;
-    return nullptr;
-}
-
 FormatResult<EnvelopeIntersections> row_at(std::span<const aircraft::Envelope> envelopes,
                                            std::int32_t level, const GRowInputs& in) {
-    const aircraft::Envelope* row = find_row(envelopes, level);
+    const aircraft::Envelope* row = aircraft::find_envelope(envelopes, level);
     if (row == nullptr)
         return invalid_data(kMissingRow);
     return native_envelope_intersections(*row, in.altitude_f8, in.quarter, in.structural_pair);
@@ -46,8 +38,8 @@ FormatResult<std::int32_t> refine(std::span<const aircraft::Envelope> envelopes,
     const std::int32_t level = static_cast<std::int16_t>(limit >> 8);
     if (level == (step < 0 ? in.from : in.to))
         return limit;
-    const auto both_rows_exist =
-        find_row(envelopes, level) != nullptr && find_row(envelopes, level + step) != nullptr;
+    const auto both_rows_exist = aircraft::find_envelope(envelopes, level) != nullptr &&
+                                 aircraft::find_envelope(envelopes, level + step) != nullptr;
     if (!both_rows_exist)
         return invalid_data(kMissingRow);
     KERV_TRY(const EnvelopeIntersections here, row_at(envelopes, level, in));

@@ -3,6 +3,7 @@
 
 #include "kerv_codec/try.hpp"
 #include "kerv_formats/flight_model.hpp"
+#include "kerv_formats/record_schemas.hpp"
 
 #include <string>
 
@@ -33,22 +34,31 @@ FormatResult<std::int32_t> read_flight_flags(const brf::BrfRecord& fields) {
 
 namespace {
 
-FormatResult<WordPair> read_word_pair(const brf::BrfRecord& fields, std::string_view key) {
-    const std::string base(key);
+using record_schemas::FlightName;
+
+// The words read below are named in the code: each name is checked against the flight part's
+// schema when compiling.
+FormatResult<std::int16_t> word(const brf::BrfRecord& fields, FlightName name) {
+    return read_flight_word(fields, name.view());
+}
+
+FormatResult<WordPair> read_word_pair(const brf::BrfRecord& fields, FlightName low,
+                                      FlightName high) {
     WordPair pair;
-    KERV_TRY(pair.low, read_flight_word(fields, base + "Low"));
-    KERV_TRY(pair.high, read_flight_word(fields, base + "High"));
+    KERV_TRY(pair.low, word(fields, low));
+    KERV_TRY(pair.high, word(fields, high));
     return pair;
 }
 
-FormatResult<AxisLimits> read_velocity_axis(const brf::BrfRecord& fields, char axis) {
-    const std::string base = std::string("_bv.") + axis;
+FormatResult<AxisLimits> read_velocity_axis(const brf::BrfRecord& fields, FlightName minimum,
+                                            FlightName maximum, FlightName acceleration,
+                                            FlightName deceleration) {
     AxisLimits limits;
-    KERV_TRY(limits.minimum, read_flight_word(fields, base + ".min"));
-    KERV_TRY(limits.maximum, read_flight_word(fields, base + ".max"));
-    KERV_TRY(limits.acceleration, read_flight_word(fields, base + ".acc"));
-    KERV_TRY(limits.deceleration, read_flight_word(fields, base + ".dacc"));
-    if (limits.maximum < limits.minimum || limits.acceleration < 0 || limits.deceleration < 0)
+    KERV_TRY(limits.minimum, word(fields, minimum));
+    KERV_TRY(limits.maximum, word(fields, maximum));
+    KERV_TRY(limits.acceleration, word(fields, acceleration));
+    KERV_TRY(limits.deceleration, word(fields, deceleration));
+    if (!limits.valid())
         return invalid_data("invalid PT velocity limits");
     return limits;
 }
@@ -58,34 +68,37 @@ FormatResult<AxisLimits> read_velocity_axis(const brf::BrfRecord& fields, char a
 FormatResult<FlightProfile> read_stall_spin_crash_params(const brf::BrfRecord& fields) {
     FlightProfile profile;
     DepartureProfile& departure = profile.departure;
-    KERV_TRY(departure.warning_delay, read_flight_word(fields, "stallWarningDelay"));
-    KERV_TRY(departure.stall_delay, read_flight_word(fields, "stallDelay"));
-    KERV_TRY(departure.severity, read_flight_word(fields, "stallSeverity"));
-    KERV_TRY(departure.pitch_down, read_flight_word(fields, "stallPitchDown"));
-    KERV_TRY(departure.spin_entry, read_flight_word(fields, "spinEntry"));
-    KERV_TRY(departure.spin_exit, read_flight_word(fields, "spinExit"));
-    KERV_TRY(departure.spin_yaw, read_word_pair(fields, "spinYaw"));
-    KERV_TRY(departure.spin_aoa, read_word_pair(fields, "spinAOA"));
-    KERV_TRY(departure.spin_bank, read_word_pair(fields, "spinBank"));
+    KERV_TRY(departure.warning_delay, word(fields, "stallWarningDelay"));
+    KERV_TRY(departure.stall_delay, word(fields, "stallDelay"));
+    KERV_TRY(departure.severity, word(fields, "stallSeverity"));
+    KERV_TRY(departure.pitch_down, word(fields, "stallPitchDown"));
+    KERV_TRY(departure.spin_entry, word(fields, "spinEntry"));
+    KERV_TRY(departure.spin_exit, word(fields, "spinExit"));
+    KERV_TRY(departure.spin_yaw, read_word_pair(fields, "spinYawLow", "spinYawHigh"));
+    KERV_TRY(departure.spin_aoa, read_word_pair(fields, "spinAOALow", "spinAOAHigh"));
+    KERV_TRY(departure.spin_bank, read_word_pair(fields, "spinBankLow", "spinBankHigh"));
 
     LandingLimits& landing = profile.landing;
-    KERV_TRY(landing.forward_fps, read_flight_word(fields, "crashSpeedForward"));
-    KERV_TRY(landing.side_fps, read_flight_word(fields, "crashSpeedSide"));
-    KERV_TRY(landing.descent_fps, read_flight_word(fields, "crashSpeedVertical"));
-    KERV_TRY(landing.pitch_degrees, read_flight_word(fields, "crashPitch"));
-    KERV_TRY(landing.roll_degrees, read_flight_word(fields, "crashRoll"));
+    KERV_TRY(landing.forward_fps, word(fields, "crashSpeedForward"));
+    KERV_TRY(landing.side_fps, word(fields, "crashSpeedSide"));
+    KERV_TRY(landing.descent_fps, word(fields, "crashSpeedVertical"));
+    KERV_TRY(landing.pitch_degrees, word(fields, "crashPitch"));
+    KERV_TRY(landing.roll_degrees, word(fields, "crashRoll"));
 
     DragProfile& drag = profile.drag;
-    KERV_TRY(drag.rudder, read_flight_word(fields, "rudderDrag"));
-    KERV_TRY(drag.flaps, read_flight_word(fields, "flapsDrag"));
-    KERV_TRY(drag.gear, read_flight_word(fields, "gearDrag"));
-    KERV_TRY(drag.airbrake, read_flight_word(fields, "airBrakesDrag"));
-    KERV_TRY(drag.bay, read_flight_word(fields, "bayDrag"));
-    KERV_TRY(drag.wheel, read_flight_word(fields, "wheelBrakesDrag"));
+    KERV_TRY(drag.rudder, word(fields, "rudderDrag"));
+    KERV_TRY(drag.flaps, word(fields, "flapsDrag"));
+    KERV_TRY(drag.gear, word(fields, "gearDrag"));
+    KERV_TRY(drag.airbrake, word(fields, "airBrakesDrag"));
+    KERV_TRY(drag.bay, word(fields, "bayDrag"));
+    KERV_TRY(drag.wheel, word(fields, "wheelBrakesDrag"));
 
-    KERV_TRY(profile.velocity[0], read_velocity_axis(fields, 'x'));
-    KERV_TRY(profile.velocity[1], read_velocity_axis(fields, 'y'));
-    KERV_TRY(profile.velocity[2], read_velocity_axis(fields, 'z'));
+    KERV_TRY(profile.velocity[0],
+             read_velocity_axis(fields, "_bv.x.min", "_bv.x.max", "_bv.x.acc", "_bv.x.dacc"));
+    KERV_TRY(profile.velocity[1],
+             read_velocity_axis(fields, "_bv.y.min", "_bv.y.max", "_bv.y.acc", "_bv.y.dacc"));
+    KERV_TRY(profile.velocity[2],
+             read_velocity_axis(fields, "_bv.z.min", "_bv.z.max", "_bv.z.acc", "_bv.z.dacc"));
 
     KERV_TRY(const std::int32_t flags, read_flight_flags(fields));
     profile.extended_warning = (static_cast<std::uint32_t>(flags) & (1u << 10)) != 0;

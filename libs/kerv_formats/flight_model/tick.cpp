@@ -223,9 +223,8 @@ native_diagnostic(NativeFlightState& state, const Configuration& config,
 
     // The clean envelope sets the forward speed limit and the sink base speed. The 1 g
     // classification above has already required it.
-    const auto clean = std::find_if(config.envelopes.begin(), config.envelopes.end(),
-                                    [](const aircraft::Envelope& e) { return e.g == 1; });
-    if (clean == config.envelopes.end())
+    const aircraft::Envelope* clean = aircraft::find_envelope(config.envelopes, 1);
+    if (clean == nullptr)
         return invalid_data("missing native 1G envelope");
     KERV_TRY(const EnvelopeIntersections clean_speeds,
              native_envelope_intersections(*clean, s.altitude_f8, false, pair));

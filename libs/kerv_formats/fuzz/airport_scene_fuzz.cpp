@@ -2,42 +2,17 @@
 // is a scene, and the walk follows whatever the scenes, records and shapes refer to.
 
 #include "kerv_formats/airport_scene.hpp"
+#include "scratch_file.hpp"
 
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
-namespace {
-
-// One scratch file per fuzzing process, removed at exit.
-struct Scratch {
-    std::filesystem::path path;
-    Scratch() {
-        std::random_device device;
-        path = std::filesystem::temp_directory_path() /
-               ("kerv-scene-fuzz-" + std::to_string(device()) + std::to_string(device()) + ".lib");
-    }
-    ~Scratch() {
-        std::error_code ignored;
-        std::filesystem::remove(path, ignored);
-    }
-    void write(const std::uint8_t* data, std::size_t size) const {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    }
-};
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     namespace kf = kerv_formats;
-    static const Scratch scratch;
-    scratch.write(data, size);
-    auto archive = kf::lib::open_lib_archive(scratch.path);
+    static const kerv_fuzz::ScratchFile scratch("scene", ".lib");
+    auto archive = kerv_fuzz::open_scratch_archive(scratch, data, size);
     if (!archive)
         return 0;
     std::vector<std::string> scenes;

@@ -2,42 +2,18 @@
 // opened from disk with every entry read under a small limit and opened as an archive.
 
 #include "kerv_formats/esa.hpp"
+#include "scratch_file.hpp"
 
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <random>
 #include <string>
-
-namespace {
-
-// One scratch file per fuzzing process, removed at exit.
-struct Scratch {
-    std::filesystem::path path;
-    Scratch() {
-        std::random_device device;
-        path = std::filesystem::temp_directory_path() /
-               ("kerv-esa-fuzz-" + std::to_string(device()) + std::to_string(device()) + ".esa");
-    }
-    ~Scratch() {
-        std::error_code ignored;
-        std::filesystem::remove(path, ignored);
-    }
-    void write(const std::uint8_t* data, std::size_t size) const {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    }
-};
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace kerv_formats;
-    static const Scratch scratch;
+    static const kerv_fuzz::ScratchFile scratch("esa", ".esa");
     const bool listed = esa::read_esa_container(Resource(data, size), size).has_value();
     scratch.write(data, size);
-    auto container = esa::open_esa_container(scratch.path);
+    auto container = esa::open_esa_container(scratch.path());
     // Small files are read whole as the head, so both checks must agree.
     if (size <= esa::kEsaHeadLimit && container.has_value() != listed)
         std::abort();

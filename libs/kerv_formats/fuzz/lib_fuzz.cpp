@@ -2,33 +2,13 @@
 // a window inside it opened from disk, with every entry read under a small limit.
 
 #include "kerv_formats/lib.hpp"
+#include "scratch_file.hpp"
 
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <random>
 #include <string>
 
 namespace {
-
-// One scratch file per fuzzing process, removed at exit.
-struct Scratch {
-    std::filesystem::path path;
-    Scratch() {
-        std::random_device device;
-        path = std::filesystem::temp_directory_path() /
-               ("kerv-lib-fuzz-" + std::to_string(device()) + std::to_string(device()) + ".lib");
-    }
-    ~Scratch() {
-        std::error_code ignored;
-        std::filesystem::remove(path, ignored);
-    }
-    void write(const std::uint8_t* data, std::size_t size) const {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    }
-};
 
 void read_all(const kerv_formats::lib::LibArchive& archive) {
     for (const auto& [name, entry] : archive.entries()) {
@@ -41,14 +21,14 @@ void read_all(const kerv_formats::lib::LibArchive& archive) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const Scratch scratch;
+    static const kerv_fuzz::ScratchFile scratch("lib", ".lib");
     (void)kerv_formats::lib::read_lib_archive(kerv_formats::Resource(data, size), size);
     scratch.write(data, size);
-    if (auto archive = kerv_formats::lib::open_lib_archive(scratch.path))
+    if (auto archive = kerv_formats::lib::open_lib_archive(scratch.path()))
         read_all(*archive);
     // The same bytes as a window that leaves out the first and last three bytes of the file.
     if (size >= 6) {
-        auto file = kerv_formats::file::open_file_for_reading(scratch.path);
+        auto file = kerv_formats::file::open_file_for_reading(scratch.path());
         if (!file)
             std::abort();
         if (auto archive =

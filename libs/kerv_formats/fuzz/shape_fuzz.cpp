@@ -1,6 +1,7 @@
-// The shape interpreter on arbitrary CODE bytes, in every mode. The first byte chooses the
-// modes and a few overrides; the rest becomes the CODE section of a data module, so that the
-// input reaches the interpreter instead of stopping at the module checks.
+// The shape interpreter and its entry points on arbitrary CODE bytes, in every mode. The first
+// byte chooses the modes, a few overrides and the entry point; the rest becomes the CODE section
+// of a data module, so that the input reaches the interpreter instead of stopping at the module
+// checks.
 #include "kerv_formats/shape.hpp"
 #include "kerv_formats/weather/shape.hpp"
 
@@ -84,6 +85,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)kerv_formats::weather::shape::interpret_weather_shape(module);
     (void)shape_object_scale(module);
     (void)shape_contact_boxes(module);
-    (void)streamer_definition(module);
+    (void)shape_extension_word(module);
+    if (auto definition = streamer_definition(module); definition && *definition)
+        for (std::uint8_t side = 0; side < 3; ++side)
+            (void)streamer_anchor(**definition, side,
+                                  static_cast<std::int16_t>(control * 257 - 32768));
+    // The entry points that run the interpreter again: the parked-aircraft variants (one run
+    // per consulted key) on an eighth of the inputs, the others on the rest.
+    switch ((control >> 5) & 7) {
+    case 0:
+        (void)parked_aircraft_shapes(module);
+        break;
+    case 1:
+    case 2:
+        (void)shape_channels(module);
+        break;
+    case 3:
+    case 4:
+        (void)shape_geometry_with_options(module, overrides);
+        break;
+    default:
+        (void)model_geometry(module);
+        break;
+    }
     return 0;
 }

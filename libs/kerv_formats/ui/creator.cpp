@@ -1,6 +1,7 @@
 #include "kerv_formats/ui/creator.hpp"
 
 #include "kerv_codec/try.hpp"
+#include "kerv_formats/module.hpp"
 
 #include <algorithm>
 #include <limits>
@@ -14,7 +15,6 @@ using resource::read_u16_le_at;
 using resource::read_u32_le_at;
 using resource::resource_slice;
 
-constexpr std::uint64_t kSectionHeaderBytes = 40;
 constexpr std::uint16_t kMaxSections = 32;
 constexpr std::uint16_t kMinOptionalHeaderBytes = 96;
 constexpr std::uint32_t kExecutableSection = 0x20000000;
@@ -68,22 +68,9 @@ FormatResult<std::vector<std::string>> read_cache_list(Resource cache, std::uint
 } // namespace
 
 FormatResult<RetailImage> parse_retail_image(Resource executable) {
-    if (executable.size() < 2)
-        return invalid_data("resource truncated");
-    if (executable[0] != 'M' || executable[1] != 'Z')
-        return invalid_data("missing MZ");
-    if (executable.size() < 64)
-        return invalid_data("resource truncated");
-
-    KERV_TRY(const std::uint64_t h, read_u32_le_at(executable, 60));
-    if (h + 4 > executable.size())
-        return invalid_data("resource truncated");
-    if (executable[h] != 'P' || executable[h + 1] != 'E' || executable[h + 2] != 0 ||
-        executable[h + 3] != 0)
-        return invalid_data("expected i386 PE");
-    KERV_TRY(const std::uint16_t machine, read_u16_le_at(executable, h + 4));
-    if (machine != 0x14C)
-        return invalid_data("expected i386 PE");
+    KERV_TRY(const std::uint64_t h,
+             module::find_i386_pe_header(executable,
+                                         {"resource truncated", "missing MZ", "expected i386 PE"}));
     KERV_TRY(const std::uint16_t section_count, read_u16_le_at(executable, h + 6));
     KERV_TRY(const std::uint16_t optional_size, read_u16_le_at(executable, h + 20));
     if (section_count == 0 || section_count > kMaxSections ||
@@ -96,14 +83,14 @@ FormatResult<RetailImage> parse_retail_image(Resource executable) {
 
     RetailImage image{executable, {}};
     image.sections.reserve(section_count);
-    const std::uint64_t table = h + 24 + optional_size;
+    const std::uint64_t table = module::pe_section_table_offset(h, optional_size);
     for (std::uint64_t i = 0; i < section_count; ++i) {
-        KERV_TRY(const Resource header,
-                 resource_slice(executable, table + kSectionHeaderBytes * i, kSectionHeaderBytes));
-        KERV_TRY(const std::uint64_t rva, read_u32_le_at(header, 12));
-        KERV_TRY(const std::uint64_t raw_size, read_u32_le_at(header, 16));
-        KERV_TRY(const std::uint64_t raw_offset, read_u32_le_at(header, 20));
-        KERV_TRY(const std::uint32_t characteristics, read_u32_le_at(header, 36));
+        KERV_TRY(const module::PeSectionHeader header,
+                 module::read_pe_section_header(executable, table, i));
+        const std::uint64_t rva = header.virtual_address;
+        const std::uint64_t raw_size = header.raw_size;
+        const std::uint64_t raw_offset = header.raw_offset;
+        const std::uint32_t characteristics = header.characteristics;
         if (rva > std::numeric_limits<std::uint64_t>::max() - image_base)
             return invalid_data("VA overflow");
         KERV_TRY_VOID(resource_slice(executable, raw_offset, raw_size));

@@ -4,6 +4,7 @@
 #include "kerv_test_support/bytes.hpp"
 #include "kerv_test_support/pe.hpp"
 #include "kerv_test_support/retail_image.hpp"
+#include "kerv_test_support/results.hpp"
 
 #include <gtest/gtest.h>
 
@@ -27,11 +28,7 @@ using kerv_test_support::RetailImageBuilder;
 using Bytes = std::vector<std::uint8_t>;
 using Texts = std::vector<std::string>;
 
-template <class T> void expect_invalid(const FormatResult<T>& result, const std::string& message) {
-    ASSERT_FALSE(result.has_value()) << "expected: " << message;
-    EXPECT_EQ(result.error().kind, ErrorKind::InvalidData);
-    EXPECT_EQ(result.error().text(), message);
-}
+using kerv_test_support::expect_invalid;
 
 Bytes text_bytes(std::string_view text) {
     return Bytes(text.begin(), text.end());

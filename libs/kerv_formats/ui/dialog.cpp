@@ -17,7 +17,6 @@ using resource::resource_slice;
 
 constexpr std::uint64_t kDosHeaderBytes = 64;
 constexpr std::uint64_t kHeaderOffsetField = 60;
-constexpr std::uint64_t kSectionHeaderBytes = 40;
 constexpr std::uint16_t kMachineI386 = 0x014C;
 constexpr std::uint16_t kMinOptionalHeader = 112; // through the import directory entry
 constexpr std::uint64_t kDescriptorBytes = 20;
@@ -51,15 +50,12 @@ struct Section {
 };
 
 // Reads the section header at `offset` and the file-backed part of its data.
-FormatResult<Section> read_section(Resource resource, std::uint64_t offset,
+FormatResult<Section> read_section(Resource resource, std::uint64_t table, std::uint64_t index,
                                    std::uint64_t image_base) {
-    KERV_TRY(Resource header, resource_slice(resource, offset, kSectionHeaderBytes));
-    KERV_TRY(std::uint32_t virtual_size, read_u32_le_at(header, 8));
-    KERV_TRY(std::uint32_t relative_address, read_u32_le_at(header, 12));
-    KERV_TRY(std::uint32_t raw_size, read_u32_le_at(header, 16));
-    KERV_TRY(std::uint32_t raw_offset, read_u32_le_at(header, 20));
-    KERV_TRY(Resource data, resource_slice(resource, raw_offset, std::min(virtual_size, raw_size)));
-    return Section{header.first(8), image_base + relative_address, relative_address, data};
+    KERV_TRY(const module::PeSectionHeader header,
+             module::read_pe_section_header(resource, table, index));
+    KERV_TRY(Resource data, resource_slice(resource, header.raw_offset, header.readable_size()));
+    return Section{header.name, image_base + header.virtual_address, header.virtual_address, data};
 }
 
 // The dialog executable as addresses see it: its sections and its import slots.
@@ -277,10 +273,9 @@ FormatResult<Dialog> read_dialog(Resource resource) {
     KERV_TRY(std::uint32_t image_base, read_u32_le_at(resource, std::uint64_t{h} + 52));
     image.image_base = image_base;
     KERV_TRY(std::uint16_t section_count, read_u16_le_at(resource, std::uint64_t{h} + 6));
-    const std::uint64_t table = std::uint64_t{h} + 24 + optional_size;
+    const std::uint64_t table = module::pe_section_table_offset(h, optional_size);
     for (std::uint16_t i = 0; i < section_count; ++i) {
-        KERV_TRY(Section section,
-                 read_section(resource, table + kSectionHeaderBytes * i, image.image_base));
+        KERV_TRY(Section section, read_section(resource, table, i, image.image_base));
         image.sections.push_back(section);
     }
 
@@ -369,27 +364,27 @@ FormatResult<std::vector<ChooseacAction>> read_chooseac_actions(Resource resourc
 
     static constexpr std::array<std::uint8_t, 5> kCodeName{'C', 'O', 'D', 'E', 0};
     static constexpr std::array<std::uint8_t, 6> kRelocPrefix{'.', 'r', 'e', 'l', 'o', 'c'};
-    const std::uint64_t table = std::uint64_t{h} + 24 + optional_size;
+    const std::uint64_t table = module::pe_section_table_offset(h, optional_size);
     std::optional<std::uint64_t> code_header, relocation_header;
     for (std::uint16_t i = 0; i < section_count; ++i) {
-        const std::uint64_t at = table + kSectionHeaderBytes * i;
-        KERV_TRY(Resource header, resource_slice(resource, at, kSectionHeaderBytes));
-        if (starts_with(header, kCodeName))
-            code_header = at;
-        if (starts_with(header, kRelocPrefix))
-            relocation_header = at;
+        KERV_TRY(const module::PeSectionHeader header,
+                 module::read_pe_section_header(resource, table, i));
+        if (starts_with(header.name, kCodeName))
+            code_header = i;
+        if (starts_with(header.name, kRelocPrefix))
+            relocation_header = i;
     }
     // Addresses here are compared as relative addresses: the image base is not added.
     Section code;
     if (code_header) {
-        KERV_TRY(Section section, read_section(resource, *code_header, 0));
+        KERV_TRY(Section section, read_section(resource, table, *code_header, 0));
         code = section;
     }
     if (code.data.size() < 8)
         return invalid_data("resource truncated");
     Resource relocations;
     if (relocation_header) {
-        KERV_TRY(Section section, read_section(resource, *relocation_header, 0));
+        KERV_TRY(Section section, read_section(resource, table, *relocation_header, 0));
         relocations = section.data;
     }
     KERV_TRY(std::uint16_t origin_x, read_u16_le_at(code.data, 4));

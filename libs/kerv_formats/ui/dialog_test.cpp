@@ -1,6 +1,7 @@
 #include "kerv_formats/ui/dialog.hpp"
 
 #include "kerv_test_support/ui_modules.hpp"
+#include "kerv_test_support/results.hpp"
 
 #include <gtest/gtest.h>
 
@@ -23,11 +24,7 @@ using kerv_test_support::pe_jump_thunk;
 using kerv_test_support::pe_section_raw_offset;
 using Bytes = std::vector<std::uint8_t>;
 
-template <class T> void expect_invalid(const FormatResult<T>& result, const std::string& message) {
-    ASSERT_FALSE(result.has_value()) << "expected: " << message;
-    EXPECT_EQ(result.error().kind, ErrorKind::InvalidData);
-    EXPECT_EQ(result.error().text(), message);
-}
+using kerv_test_support::expect_invalid;
 
 void put_u32(Bytes& bytes, std::size_t at, std::uint32_t value) {
     for (int i = 0; i < 4; ++i)

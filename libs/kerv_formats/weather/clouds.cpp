@@ -26,16 +26,6 @@ constexpr std::array<std::uint8_t, 10> kCloudShapeName{'c', 'l', 'o', 'u', 'd',
 constexpr std::uint64_t kCacheHeaderBytes = 14;
 constexpr std::uint64_t kCachePlacementBytes = 11;
 
-void put_u16(std::vector<std::uint8_t>& out, std::uint16_t value) {
-    out.push_back(static_cast<std::uint8_t>(value));
-    out.push_back(static_cast<std::uint8_t>(value >> 8));
-}
-
-void put_u32(std::vector<std::uint8_t>& out, std::uint32_t value) {
-    put_u16(out, static_cast<std::uint16_t>(value));
-    put_u16(out, static_cast<std::uint16_t>(value >> 16));
-}
-
 bool placement_ok(const CloudPlacement& placement, std::int32_t repeat_size) {
     return placement.kind >= 1 && placement.kind <= 3 &&
            static_cast<std::uint32_t>(placement.x) < static_cast<std::uint32_t>(repeat_size) &&
@@ -107,14 +97,14 @@ FormatResult<std::vector<std::uint8_t>> write_cloud_cache(const CloudLayout& lay
     KERV_TRY_VOID(validate_cloud_layout(layout));
     std::vector<std::uint8_t> out(kCloudCacheTag.begin(), kCloudCacheTag.end());
     out.reserve(kCacheHeaderBytes + kCachePlacementBytes * layout.placements.size());
-    put_u32(out, static_cast<std::uint32_t>(layout.repeat_size));
+    resource::append_u32_le(out, static_cast<std::uint32_t>(layout.repeat_size));
     out.push_back(layout.repeat_count);
     out.push_back(static_cast<std::uint8_t>(layout.placements.size()));
     for (const CloudPlacement& placement : layout.placements) {
         out.push_back(placement.kind);
-        put_u32(out, static_cast<std::uint32_t>(placement.x));
-        put_u32(out, static_cast<std::uint32_t>(placement.z));
-        put_u16(out, static_cast<std::uint16_t>(placement.extra));
+        resource::append_u32_le(out, static_cast<std::uint32_t>(placement.x));
+        resource::append_u32_le(out, static_cast<std::uint32_t>(placement.z));
+        resource::append_u16_le(out, static_cast<std::uint16_t>(placement.extra));
     }
     return out;
 }

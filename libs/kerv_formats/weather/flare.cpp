@@ -26,11 +26,6 @@ bool style_ok(std::uint64_t style) {
     return style == 265 || style == 266;
 }
 
-void put_u16(std::vector<std::uint8_t>& out, std::uint16_t value) {
-    out.push_back(static_cast<std::uint8_t>(value));
-    out.push_back(static_cast<std::uint8_t>(value >> 8));
-}
-
 } // namespace
 
 FormatResult<Resource> data_range(const ui::creator::RetailImage& image, std::uint64_t address,
@@ -98,9 +93,9 @@ FormatResult<std::vector<std::uint8_t>> write_flare_cache(const FlareTable& tabl
     out.reserve(kCacheHeaderBytes + kCacheRowBytes * table.size());
     out.push_back(static_cast<std::uint8_t>(table.size()));
     for (const FlareCircle& circle : table) {
-        put_u16(out, static_cast<std::uint16_t>(circle.position));
-        put_u16(out, circle.size);
-        put_u16(out, circle.style);
+        resource::append_u16_le(out, static_cast<std::uint16_t>(circle.position));
+        resource::append_u16_le(out, circle.size);
+        resource::append_u16_le(out, circle.style);
     }
     return out;
 }

@@ -2,6 +2,7 @@
 
 #include "kerv_test_support/bytes.hpp"
 #include "kerv_test_support/sky_tables.hpp"
+#include "kerv_test_support/results.hpp"
 
 #include <gtest/gtest.h>
 
@@ -23,11 +24,7 @@ using kerv_test_support::flare_row;
 using kerv_test_support::SkyTablesBuilder;
 using Bytes = std::vector<std::uint8_t>;
 
-template <class T> void expect_invalid(const FormatResult<T>& result, const std::string& message) {
-    ASSERT_FALSE(result.has_value()) << "expected: " << message;
-    EXPECT_EQ(result.error().kind, ErrorKind::InvalidData);
-    EXPECT_EQ(result.error().text(), message);
-}
+using kerv_test_support::expect_invalid;
 
 Bytes rows(std::initializer_list<Bytes> list) {
     Bytes out;

@@ -11,12 +11,8 @@ using resource::invalid_data;
 
 constexpr std::size_t kWhitenedBytes = 3 * 255; // entries 0 to 254
 
-bool six_bit(std::uint8_t byte) {
-    return byte < 64;
-}
-
 bool six_bit_palette(const Palette& palette) {
-    return std::ranges::all_of(palette, six_bit);
+    return std::ranges::all_of(palette, is_six_bit);
 }
 
 // floor(x / 256): an arithmetic shift rounds toward negative infinity.
@@ -101,7 +97,7 @@ FormatResult<void> whiten_palette(Palette& palette, std::uint8_t whitening) {
 
 FormatResult<void> apply_weather_tint(Palette& palette, std::uint32_t colour, std::uint8_t amount) {
     const Colour target = unpack_colour(colour);
-    if (!six_bit_palette(palette) || !std::ranges::all_of(target, six_bit))
+    if (!six_bit_palette(palette) || !std::ranges::all_of(target, is_six_bit))
         return invalid_data("weather tint requires six-bit source colors");
     tint_entries(palette, 64, 254, target, amount & 0xFE);
     tint_entries(palette, 47, 60, target, std::min<std::int32_t>(amount, 92) & 0xFE);
@@ -110,8 +106,8 @@ FormatResult<void> apply_weather_tint(Palette& palette, std::uint32_t colour, st
 
 FormatResult<void> hud_colour_at_brightness(Palette& palette, std::int16_t brightness) {
     const std::size_t at = 3 * kHudEntry;
-    if (brightness < -256 || brightness > 256 || !six_bit(palette[at]) ||
-        !six_bit(palette[at + 1]) || !six_bit(palette[at + 2]))
+    if (brightness < -256 || brightness > 256 || !is_six_bit(palette[at]) ||
+        !is_six_bit(palette[at + 1]) || !is_six_bit(palette[at + 2]))
         return invalid_data("HUD brightness outside reviewed domain");
     for (std::size_t c = 0; c < 3; ++c) {
         const std::int64_t value = palette[at + c];

@@ -1,4 +1,5 @@
 #include "kerv_formats/weather/remap.hpp"
+#include "kerv_test_support/results.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,12 +12,7 @@ using namespace kerv_formats::weather;
 using namespace kerv_formats::weather::remap;
 using kerv_formats::ErrorKind;
 
-template <class T>
-void expect_invalid(const kerv_formats::FormatResult<T>& result, const std::string& message) {
-    ASSERT_FALSE(result.has_value()) << "expected: " << message;
-    EXPECT_EQ(result.error().kind, ErrorKind::InvalidData);
-    EXPECT_EQ(result.error().text(), message);
-}
+using kerv_test_support::expect_invalid;
 
 // A six-bit palette whose entry e is (e % 64, (e * 3) % 64, 63 - e % 64).
 Palette base_palette() {

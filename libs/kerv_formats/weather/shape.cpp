@@ -18,11 +18,6 @@ constexpr std::string_view kTruncated = "resource truncated";
 constexpr std::uint64_t kHeaderBytes = 14;
 constexpr std::uint32_t kMaxListVertices = 1024;
 
-FormatResult<std::int16_t> read_i16_at(Resource bytes, std::uint64_t offset) {
-    KERV_TRY(std::uint16_t value, read_u16_le_at(bytes, offset));
-    return static_cast<std::int16_t>(value);
-}
-
 // Vertices by slot word; only words that are multiples of 8 are ever defined.
 class Vertices {
 public:
@@ -54,7 +49,7 @@ public:
             return invalid_data("weather shape needs header");
         if (code_.size() < kHeaderBytes)
             return invalid_data(kTruncated);
-        KERV_TRY(std::int16_t exponent, read_i16_at(code_, 6));
+        KERV_TRY(std::int16_t exponent, resource::read_i16_le_at(code_, 6));
         shape_.scale_exponent = exponent;
 
         std::uint64_t p = kHeaderBytes;
@@ -84,7 +79,7 @@ public:
                 break;
             }
             case 0x3A: {
-                KERV_TRY(std::int16_t diameter, read_i16_at(code_, p + 4));
+                KERV_TRY(std::int16_t diameter, resource::read_i16_le_at(code_, p + 4));
                 if (diameter < 1)
                     return invalid_data("invalid weather circle");
                 KERV_TRY(const Vertex* centre, vertex(p));
@@ -96,9 +91,9 @@ public:
                 size = 12;
                 break;
             case 0x7A: {
-                KERV_TRY(std::int16_t a, read_i16_at(code_, p + 2));
-                KERV_TRY(std::int16_t b, read_i16_at(code_, p + 4));
-                KERV_TRY(std::int16_t c, read_i16_at(code_, p + 6));
+                KERV_TRY(std::int16_t a, resource::read_i16_le_at(code_, p + 2));
+                KERV_TRY(std::int16_t b, resource::read_i16_le_at(code_, p + 4));
+                KERV_TRY(std::int16_t c, resource::read_i16_le_at(code_, p + 6));
                 KERV_TRY(std::uint16_t slot, read_u16_le_at(code_, p + 8));
                 if (slot % 8 != 0)
                     return invalid_data("invalid weather vertex slot");
@@ -115,9 +110,9 @@ public:
                 size = 6 + 6 * std::uint64_t{n};
                 KERV_TRY(Resource list, resource::resource_slice(code_, p, size));
                 for (std::uint32_t j = 0; j < n; ++j) {
-                    KERV_TRY(std::int16_t a, read_i16_at(list, 6 + 6 * j));
-                    KERV_TRY(std::int16_t b, read_i16_at(list, 8 + 6 * j));
-                    KERV_TRY(std::int16_t c, read_i16_at(list, 10 + 6 * j));
+                    KERV_TRY(std::int16_t a, resource::read_i16_le_at(list, 6 + 6 * j));
+                    KERV_TRY(std::int16_t b, resource::read_i16_le_at(list, 8 + 6 * j));
+                    KERV_TRY(std::int16_t c, resource::read_i16_le_at(list, 10 + 6 * j));
                     vertices_.set(first_slot + 8 * j, Vertex{float(a), float(c), float(b)});
                 }
                 break;
@@ -142,13 +137,13 @@ public:
                 break;
             }
             case 0xE4: {
-                KERV_TRY(std::int16_t count, read_i16_at(code_, p + 2));
+                KERV_TRY(std::int16_t count, resource::read_i16_le_at(code_, p + 2));
                 if (count != 4)
                     return invalid_data("weather UV count");
                 std::array<WeatherUv, 4> uv{};
                 for (std::size_t k = 0; k < 4; ++k) {
-                    KERV_TRY(std::int16_t u, read_i16_at(code_, p + 4 + 4 * k));
-                    KERV_TRY(std::int16_t v, read_i16_at(code_, p + 6 + 4 * k));
+                    KERV_TRY(std::int16_t u, resource::read_i16_le_at(code_, p + 4 + 4 * k));
+                    KERV_TRY(std::int16_t v, resource::read_i16_le_at(code_, p + 6 + 4 * k));
                     uv[k] = {u, v};
                 }
                 uv_ = uv;
@@ -160,8 +155,8 @@ public:
                 size = 2;
                 break;
             case 0xEA: {
-                KERV_TRY(std::int16_t width, read_i16_at(code_, p + 4));
-                KERV_TRY(std::int16_t height, read_i16_at(code_, p + 6));
+                KERV_TRY(std::int16_t width, resource::read_i16_le_at(code_, p + 4));
+                KERV_TRY(std::int16_t height, resource::read_i16_le_at(code_, p + 6));
                 if (texture_.empty() || width <= 0 || height <= 0)
                     return invalid_data("invalid weather billboard");
                 KERV_TRY(const Vertex* centre, vertex(p));

@@ -2,6 +2,7 @@
 
 #include "kerv_test_support/bytes.hpp"
 #include "kerv_test_support/shape_program.hpp"
+#include "kerv_test_support/results.hpp"
 
 #include <gtest/gtest.h>
 
@@ -18,11 +19,7 @@ using kerv_test_support::ByteBuilder;
 using kerv_test_support::shape_module;
 using Bytes = std::vector<std::uint8_t>;
 
-template <class T> void expect_invalid(const FormatResult<T>& result, const std::string& message) {
-    ASSERT_FALSE(result.has_value()) << "expected: " << message;
-    EXPECT_EQ(result.error().kind, ErrorKind::InvalidData);
-    EXPECT_EQ(result.error().text(), message);
-}
+using kerv_test_support::expect_invalid;
 
 // A weather shape program: the 14-byte header with a scale exponent, then records.
 class Program {
