@@ -4,7 +4,7 @@
 #include "kerv_app/startup.hpp"
 
 int main(int argc, char** argv) {
-    kerv_app::run::CommandLineApplication app;
+    kerv_app::run::CommandLineApplication app(argc, argv);
     return kerv_app::startup::app_main(kerv_app::shell_platform::program_arguments(argc, argv),
                                        app);
 }

@@ -98,16 +98,21 @@ TEST(Program, FailingModesExitWith1AndRecordTheirError) {
          "startup or running (stage unavailable)"},
         {{},
          "-",
-         "kerv-app cannot run the game yet: its command line, start-up stages and game loop are "
-         "not built; only --diagnostics-self-test works",
-         "startup or running (stage unavailable)"},
+         "this build of kerv-app cannot do the stage \"data directory and preferences\" yet",
+         "data directory and preferences"},
+        {{"--ground-start", "12x"},
+         "-",
+         "--ground-start needs a number, not '12x'",
+         "argument parsing and startup options"},
     };
     for (const Case& c : cases) {
         Program p;
         const auto result = p.run(c.args);
         const std::string label = c.args.empty() ? "(no arguments)" : c.args.back();
         EXPECT_EQ(result.status, 1) << label;
-        EXPECT_EQ(result.out, "") << label;
+        // Runs that reach the argument stage print the banner first.
+        const bool banner = c.args.empty() || c.args[0] == "--ground-start";
+        EXPECT_EQ(result.out, banner ? "Kerv - v0.2.1\n" : "") << label;
         const std::string log = read_text(p.only(".log"));
         if (c.logged_mode != "-") {
             EXPECT_EQ(count_of(log, "INFO kerv_app::startup: Deliberate diagnostics self-test: " +

@@ -261,11 +261,11 @@ std::expected<void, AppError> run(const std::vector<std::optional<std::string>>&
     std::optional<std::vector<std::uint8_t>> picture;
     for (;;) {
         RunOutcome outcome = app.run_application(slot, std::move(picture));
-        if (std::holds_alternative<Completed>(outcome))
+        if (std::holds_alternative<Finished>(outcome))
             return {};
         if (auto* failed = std::get_if<Failed>(&outcome))
             return std::unexpected(std::move(failed->error));
-        picture = std::move(std::get<Restart>(outcome).picture);
+        picture = std::move(std::get<ReimportMedia>(outcome).picture);
     }
 }
 

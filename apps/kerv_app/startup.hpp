@@ -38,15 +38,15 @@ struct EventLoopSlot {
     std::unique_ptr<EventLoop> loop;
 };
 
-struct Completed {};
+struct Finished {};
 struct Failed {
     AppError error;
 };
 // Run again; the picture (640 by 480 RGBA when usable) is the next locate window's background.
-struct Restart {
+struct ReimportMedia {
     std::vector<std::uint8_t> picture;
 };
-using RunOutcome = std::variant<Completed, Failed, Restart>;
+using RunOutcome = std::variant<Finished, Failed, ReimportMedia>;
 
 // The run function behind main.
 class Application {

@@ -204,12 +204,12 @@ TEST(Main, RestartsRunAgainWithTheSameEventLoopAndEndSuccessfully) {
               {[] {
                    kerv_import::import_log(true, "menu-3.pack unusable; re-import media");
                    kerv_import::import_log(false, "imported 12 resources");
-                   return RunOutcome(Restart{{1}});
+                   return RunOutcome(ReimportMedia{{1}});
                },
                [] {
-                   return RunOutcome(Restart{{2, 2}});
+                   return RunOutcome(ReimportMedia{{2, 2}});
                },
-               [] { return RunOutcome(Completed{}); }});
+               [] { return RunOutcome(Finished{}); }});
     EXPECT_EQ(result.status, 0) << result.err;
     const std::string log = m.log_text();
     EXPECT_TRUE(log.ends_with(" INFO Session completed successfully\n")) << log;
@@ -281,7 +281,7 @@ TEST(Main, UnusableLogDirectoryFallsBackToTheTemporaryFolder) {
         m.env["KERV_LOG_DIR"] = c.log_dir;
         m.env["KERV_DATA_DIR"] = c.data_dir;
         const auto result = m.run({}, [](int code, FakeApp&) { return code; },
-                                  {[] { return RunOutcome(Completed{}); }});
+                                  {[] { return RunOutcome(Finished{}); }});
         EXPECT_EQ(result.status, 0);
         const auto logs = files_ending(m.dir / "tmp" / "Kerv" / "logs", ".log");
         ASSERT_EQ(logs.size(), 1u);
