@@ -248,6 +248,9 @@ load_imported_pack(const fs::path& data_dir,
     std::vector<std::pair<kerv_import::pack::PackNumber, fs::path>> packs;
     std::error_code code;
     fs::directory_iterator it(data_dir, code);
+    // A data directory not made yet holds no pack.
+    if (code == std::errc::no_such_file_or_directory)
+        return std::unexpected(std::string(kNoImportedMenu));
     if (code)
         return std::unexpected(code.message());
     for (fs::directory_iterator end; it != end; it.increment(code)) {

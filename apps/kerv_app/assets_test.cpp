@@ -117,6 +117,7 @@ std::expected<ImportedAssets, std::string> accept_good(const AssetMap& map) {
 
 TEST_F(PackLoading, NewestUsablePackWinsAndOnlyOlderOnesArePruned) {
     EXPECT_EQ(load_imported_pack(dir, accept_good).error(), kNoImportedMenu);
+    EXPECT_EQ(load_imported_pack(dir / "not made yet", accept_good).error(), kNoImportedMenu);
 
     pack("menu-10.pack", "good");
     pack("menu-20.pack", "good");

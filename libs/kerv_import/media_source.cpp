@@ -94,6 +94,14 @@ bool is_network_file_system(std::string_view type) {
     return std::find(kNetwork.begin(), kNetwork.end(), type) != kNetwork.end();
 }
 
+// Kernel file systems hold no media, and some of their files block or fail when read.
+bool is_pseudo_file_system(std::string_view type) {
+    constexpr std::array<std::string_view, 15> kPseudo{
+        "proc", "sysfs", "devtmpfs", "devpts", "cgroup", "cgroup2", "debugfs", "tracefs",
+        "securityfs", "pstore", "bpf", "configfs", "fusectl", "mqueue", "hugetlbfs"};
+    return std::find(kPseudo.begin(), kPseudo.end(), type) != kPseudo.end();
+}
+
 bool under(const fs::path& folder, const fs::path& mount) {
     auto f = folder.begin();
     for (auto m = mount.begin(); m != mount.end(); ++m, ++f) {
@@ -343,7 +351,7 @@ DiscoveryPlaces system_discovery_places() {
             continue;
         if (type == "iso9660" || type == "udf")
             append_unique(places.drive_roots, unescape_mount(point));
-        if (is_network_file_system(type) || type.starts_with("fuse.sshfs"))
+        if (is_network_file_system(type) || is_pseudo_file_system(type))
             places.network_mounts.push_back(unescape_mount(point));
     }
     // The program-files folders: the system-wide and the user's own application folders.

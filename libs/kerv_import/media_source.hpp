@@ -64,7 +64,7 @@ struct DiscoveryPlaces {
     std::vector<std::filesystem::path> drive_roots;
     std::vector<std::filesystem::path> program_folders; // already joined with the publisher
     std::optional<std::filesystem::path> installer_default;
-    // Folders on network file systems are never probed: they can hang.
+    // Folders on network and kernel file systems are never probed: they can hang.
     std::vector<std::filesystem::path> network_mounts;
 };
 DiscoveryPlaces system_discovery_places();
