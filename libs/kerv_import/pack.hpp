@@ -20,7 +20,8 @@ using platform::IoResult;
 
 // Resource name to bytes, ordered by name (byte order).
 using AssetMap = std::map<std::string, std::vector<std::uint8_t>>;
-using PackNumber = unsigned __int128;
+// Pack numbers are nanoseconds since the epoch and may take up to 128 bits.
+__extension__ typedef unsigned __int128 PackNumber;
 
 inline constexpr std::string_view kPackMagic = "KERVMENU";
 inline constexpr std::uint32_t kPackVersion = 1;
