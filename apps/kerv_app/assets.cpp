@@ -1,6 +1,7 @@
 #include "kerv_app/assets.hpp"
 
 #include "kerv_formats/aircraft.hpp"
+#include "kerv_formats/aircraft_profile.hpp"
 #include "kerv_formats/font.hpp"
 #include "kerv_formats/music.hpp"
 #include "kerv_formats/pcm.hpp"
@@ -24,20 +25,6 @@ namespace fs = std::filesystem;
 using Fail = std::unexpected<std::string>;
 
 constexpr std::array<std::string_view, 3> kOrdnanceSounds{"&ARMWPN.5K", "&ARMBLLT.5K", "&ARMDRIP.11K"};
-
-constexpr std::array<std::string_view, 69> kCombatResources{
-    "&BOMB.11K",    "CRATER.SH",    "SMOKE.SH",     "FIRE.SH",      "EXP.SH",       "DEBRIS.SH",
-    "CHAFF.SH",     "FLARE.SH",     "SPD.SH",       "MPD.SH",       "LPD.SH",       "&EXPL3.5K",
-    "&EXPL7.5K",    "&EXPL9.5K",    "&EXPL10.5K",   "&EXPL12.5K",   "&SPLASH3.11K", "&MEDEXP1.5K",
-    "&MEDEXP2.5K",  "&AIREXP1.11K", "&AIREXP2.11K", "&AIREXP3.11K", "&AIREXP4.11K", "&AIREXP5.11K",
-    "&BIGEXP1.5K",  "&BIGEXP2.5K",  "&WTREXP1.5K",  "&WTREXP2.5K",  "&BULLTS1.5K",  "&BULLTS2.8K",
-    "&BULLTS3.5K",  "&BULLTS4.5K",  "&EMPEXP.11K",  "AIRSML.PIC",   "AIRMED.PIC",   "AIRMED2.PIC",
-    "AIRMED3.PIC",  "AIRLRG.PIC",   "GRNDSML.PIC",  "GRNDMED.PIC",  "GRNDMED3.PIC", "GRNDLRG.PIC",
-    "GRNDLRG2.PIC", "WATSML.PIC",   "WATLRG.PIC",   "FLAKA.PIC",    "FLAKB.PIC",    "FLAKC.PIC",
-    "EMPEX.PIC",    "AIRLRGAG.PIC", "AIRLRGC.PIC",  "AIRLRGD.PIC",  "AIRSMLA.PIC",  "AIRSMLB2.PIC",
-    "GRDLRGA.PIC",  "DIRTEXP.PIC",  "CRATERS.PIC",  "FIREA.PIC",    "&FIRE.5K",     "&CHAFF.5K",
-    "&FLARE.5K",    "&IRTRY.5K",    "&IRLOCK.5K",   "&IR1.11K",     "&AIRPASS.11K", "&MPASS.5K",
-    "&SNCBOOM.11K", "&RDRTRY.5K",   "&RDRLOCK.5K"};
 
 constexpr std::array<std::string_view, 25> kRequiredFiles{
     "&GEARUP.5K", "&STALLWR.5K", "&STALL.5K",  "&RWRLOCK.5K",     "&RWRDTCT.5K", "&RWRIR.5K",
@@ -109,7 +96,7 @@ std::expected<ImportedAssets, std::string> required_retail_assets(const AssetMap
             return Fail(sound.error().message);
     }
     // 3. Combat resources.
-    for (const std::string_view name : kCombatResources)
+    for (const std::string_view name : kerv_formats::aircraft_profile::combat_effect_names())
         if (!find(map, name))
             return Fail(missing("cache missing combat resource ", name));
     // 4. Recorded-music scores that are present.

@@ -1,5 +1,6 @@
 #include "kerv_import/import.hpp"
 
+#include "kerv_formats/aircraft_profile.hpp"
 #include "kerv_formats/airport_scene.hpp"
 #include "kerv_formats/music.hpp"
 #include "kerv_formats/radio.hpp"
@@ -201,7 +202,11 @@ Run::Step Run::aircraft_and_theaters() {
             return std::unexpected(std::move(archive).error());
         archives.push_back(std::move(*archive));
     }
-    wanted_ = retail_selection::aircraft_resource_names(retail_selection::reviewed_aircraft());
+    auto aircraft = kerv_formats::aircraft_profile::aircraft_import_dependencies(
+        archives, options_.aircraft, true);
+    if (!aircraft)
+        return std::unexpected(aircraft.error().message);
+    wanted_ = std::move(*aircraft);
     std::vector<std::string> theaters;
     for (const auto& archive : archives)
         for (const auto& [name, entry] : archive.entries())
@@ -448,6 +453,10 @@ run_media_import_checked(const MediaSource& source, const fs::path& data_dir,
                          const ImportOptions& options) {
     Run run(source, data_dir, progress, check, options);
     return run.run();
+}
+
+std::span<const kerv_formats::aircraft::AircraftId> reviewed_aircraft_ids() {
+    return retail_selection::reviewed_aircraft();
 }
 
 std::span<const std::string_view> vh1_menu_resources() { return kVh1Menu; }

@@ -3,6 +3,7 @@
 // directory out. Only the selected resources are decompressed; executables are read for data
 // tables only, never run. Nothing in the data directory changes unless the import succeeds.
 
+#include "kerv_formats/aircraft.hpp"
 #include "kerv_formats/ui/fingerprint.hpp"
 #include "kerv_import/media_source.hpp"
 #include "kerv_import/pack.hpp"
@@ -34,12 +35,17 @@ struct ImportProgress {
 
 using ProgressCallback = std::function<void(const ImportProgress&)>;
 
+// Every aircraft identity but Faxx, in identity order.
+std::span<const kerv_formats::aircraft::AircraftId> reviewed_aircraft_ids();
+
 struct ImportOptions {
     // Who imports; written into the source marker.
     source_marker::ImporterIdentity importer;
     // The builds the executable is recognised among (tests pass their own).
     std::span<const kerv_formats::ui::fingerprint::ReviewedBuild> builds =
         kerv_formats::ui::fingerprint::reviewed_builds();
+    // The aircraft whose resources are selected (every reviewed aircraft; tests may narrow it).
+    std::span<const kerv_formats::aircraft::AircraftId> aircraft = reviewed_aircraft_ids();
 };
 
 // What the type-independent part of the import hands back.

@@ -4,6 +4,8 @@
 
 #include "kerv_import/import.hpp"
 
+#include "kerv_formats/aircraft_profile.hpp"
+
 #include "kerv_test_support/archives.hpp"
 #include "kerv_test_support/sky_tables.hpp"
 
@@ -61,6 +63,11 @@ struct Source {
                                    i % 4 == 0 ? kerv_test_support::Packing::Dcl
                                               : kerv_test_support::Packing::Stored});
             }
+            if (archive[3] == '2') {
+                entries.push_back({"PALETTE.PAL", std::vector<std::uint8_t>(768, 7)});
+                for (const std::string_view name : kerv_formats::aircraft_profile::combat_effect_names())
+                    entries.push_back({std::string(name), resource_bytes(random, 4096)});
+            }
             const auto bytes = kerv_test_support::build_lib_archive(entries);
             archive_bytes += bytes.size();
             write_file(root / "game" / archive, bytes);
@@ -73,7 +80,7 @@ void BM_MediaImport(benchmark::State& state) {
     static Source source;
     const kerv_import::media_source::MediaSource media{source.root / "game", std::nullopt,
                                                        kerv_import::media_source::SourceKind::Installed};
-    const kerv_import::import::ImportOptions options{{"0.2.1", "bench"}, source.builds};
+    const kerv_import::import::ImportOptions options{{"0.2.1", "bench"}, source.builds, {}};
     for (auto _ : state) {
         const fs::path data = source.root / "data";
         auto imported = kerv_import::import::run_media_import(

@@ -1,5 +1,6 @@
 #include "kerv_import/import.hpp"
 
+#include "kerv_formats/aircraft_profile.hpp"
 #include "kerv_import/test_log.hpp"
 #include "kerv_test_support/archives.hpp"
 #include "kerv_test_support/sky_tables.hpp"
@@ -79,10 +80,16 @@ std::vector<LibFixtureEntry> vh1_entries() {
     return entries;
 }
 
+// VH_2.LIB: a resource also in VH_1.LIB, menu files, and the palette and shared combat effects
+// that the combat records' selection requires: 73 selected resources.
 std::vector<LibFixtureEntry> vh2_entries(std::string_view shared_bytes) {
-    return {{"CHOOSEAC.DLG", bytes_of("dialog")},
-            {"$W1000.PIC", bytes_of(shared_bytes)},
-            {"&CLICK.11K", bytes_of("click")}};
+    std::vector<LibFixtureEntry> entries{{"CHOOSEAC.DLG", bytes_of("dialog")},
+                                         {"$W1000.PIC", bytes_of(shared_bytes)},
+                                         {"&CLICK.11K", bytes_of("click")},
+                                         {"PALETTE.PAL", Bytes(768, 7)}};
+    for (const std::string_view name : kerv_formats::aircraft_profile::combat_effect_names())
+        entries.push_back({std::string(name), bytes_of(name)});
+    return entries;
 }
 
 struct ImportFixture : ::testing::Test {
@@ -110,7 +117,8 @@ struct ImportFixture : ::testing::Test {
     }
 
     ImportOptions options() const {
-        return ImportOptions{{"0.2.1", "0123456789abcdef0123456789abcdef01234567"}, executable().builds};
+        // The synthetic archives hold no aircraft, so none is selected.
+        return ImportOptions{{"0.2.1", "0123456789abcdef0123456789abcdef01234567"}, executable().builds, {}};
     }
 
     std::expected<ImportedMedia<std::size_t>, std::string> run(const MediaSource& source) {
@@ -143,8 +151,9 @@ TEST_F(ImportFixture, InstalledFolderImportsEndToEnd) {
         {ImportProgress::Kind::Resources, "VH_1.LIB", 64, 130},
         {ImportProgress::Kind::Resources, "VH_1.LIB", 128, 130},
         {ImportProgress::Kind::Resources, "VH_1.LIB", 130, 130},
-        {ImportProgress::Kind::Resources, "VH_2.LIB", 0, 3},
-        {ImportProgress::Kind::Resources, "VH_2.LIB", 3, 3},
+        {ImportProgress::Kind::Resources, "VH_2.LIB", 0, 73},
+        {ImportProgress::Kind::Resources, "VH_2.LIB", 64, 73},
+        {ImportProgress::Kind::Resources, "VH_2.LIB", 73, 73},
     };
     EXPECT_EQ(events, expected);
 
@@ -265,7 +274,7 @@ TEST_F(ImportFixture, UnreviewedBuildFailsBeforeAnyArchiveIsOpened) {
     const auto result = run_media_import(
         source, data, [&](const ImportProgress& event) { events.push_back(event); },
         [](const AssetMap&) -> std::expected<int, std::string> { return 0; },
-        ImportOptions{{"0.2.1", "c"}, {}});
+        ImportOptions{{"0.2.1", "c"}, {}, {}});
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), "VH.EXE build " + executable().digest +
                                   " has not been reviewed; only 1.0 (disc) and 1.02F are");

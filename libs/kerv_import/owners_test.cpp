@@ -32,17 +32,13 @@ TEST(AircraftFiles, SharedAndOwnNames) {
     EXPECT_EQ(aircraft_short_code(AircraftId::E3), "AWACS");
 }
 
-TEST(RetailSelection, AircraftNeedSixFilesEach) {
+TEST(RetailSelection, ReviewedAircraftAndSecondHudPictures) {
     using namespace kerv_import::retail_selection;
     EXPECT_EQ(reviewed_aircraft().size(), 36u);
     EXPECT_EQ(std::find(reviewed_aircraft().begin(), reviewed_aircraft().end(), AircraftId::Faxx),
               reviewed_aircraft().end());
     EXPECT_EQ(second_hud_picture_name(AircraftId::A4E), "~F4_P.PIC");
     EXPECT_EQ(second_hud_picture_name(AircraftId::C130), "~AC130_P.PIC");
-    const AircraftId e3[] = {AircraftId::E3};
-    EXPECT_EQ(aircraft_resource_names(e3),
-              (std::set<std::string>{"E3.PT", "AC130.HUD", "~AC130H.PIC", "~AC130_P.PIC",
-                                     "AWACS.SH", "_AWACS.PIC"}));
 }
 
 TEST(RetailSelection, ResourceTests) {

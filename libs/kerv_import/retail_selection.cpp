@@ -72,20 +72,6 @@ std::string second_hud_picture_name(AircraftId id) {
     return "~" + std::string(picture) + "_P.PIC";
 }
 
-std::set<std::string> aircraft_resource_names(std::span<const AircraftId> ids) {
-    std::set<std::string> names;
-    for (const AircraftId id : ids) {
-        const std::string code(kerv_app::assets::aircraft_short_code(id));
-        names.emplace(kerv_app::assets::aircraft_record_file_name(id));
-        names.emplace(kerv_app::assets::aircraft_hud_file_name(id));
-        names.emplace(kerv_app::assets::aircraft_hud_picture_name(id));
-        names.insert(second_hud_picture_name(id));
-        names.insert(code + ".SH");
-        names.insert("_" + code + ".PIC");
-    }
-    return names;
-}
-
 std::vector<std::string> read_retail_text_lines(std::span<const std::uint8_t> bytes) {
     const auto end = std::find(bytes.begin(), bytes.end(), std::uint8_t{0x1A});
     const std::string text =

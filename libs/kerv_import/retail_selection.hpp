@@ -1,7 +1,7 @@
 #pragma once
 // Which retail resources the import takes, beyond the fixed lists: the ordnance-screen files,
-// the recorded music, the six files each reviewed aircraft needs, and the lines of a retail
-// text file.
+// the recorded music, the reviewed aircraft and their second HUD pictures, and the lines of a
+// retail text file.
 
 #include "kerv_formats/aircraft.hpp"
 
@@ -23,8 +23,6 @@ bool is_music_resource(std::string_view name);
 std::span<const kerv_formats::aircraft::AircraftId> reviewed_aircraft();
 // The second HUD picture: "~", the HUD code and "_P.PIC".
 std::string second_hud_picture_name(kerv_formats::aircraft::AircraftId id);
-// Record, HUD, HUD picture, second HUD picture, shape and picture of each aircraft.
-std::set<std::string> aircraft_resource_names(std::span<const kerv_formats::aircraft::AircraftId> ids);
 // The text up to the first 0x1A byte, decoded from the retail code page, split at line feeds
 // (a carriage return before one dropped); no line for an empty text.
 std::vector<std::string> read_retail_text_lines(std::span<const std::uint8_t> bytes);
