@@ -11,6 +11,7 @@
 #include "kerv_formats/weather/clouds.hpp"
 #include "kerv_formats/weather/flare.hpp"
 #include "kerv_import/import_log.hpp"
+#include "kerv_import/multiplayer_assets.hpp"
 #include "kerv_import/retail_selection.hpp"
 #include "kerv_import/settings.hpp"
 
@@ -39,34 +40,25 @@ constexpr std::array<std::string_view, 42> kVh1Menu{
 constexpr std::array<std::string_view, 9> kVh1Debrief{
     "DEBSCR.PIC",   "DEBSC3.PIC",   "DEBSCU.PIC",   "DEBSCV.PIC",  "PANLFNT2.PIC",
     "PANELFNT.PIC", "BODYFONT.PIC", "BOLDFONT.PIC", "HEADFONT.PIC"};
-constexpr std::array<std::string_view, 35> kVh1Multiplayer{
-    "MODEM3.PIC",   "NETIPX3.PIC",  "PANEL.PIC",    "EDGETL.PIC",   "EDGETR.PIC",  "EDGEBL.PIC",
-    "EDGEBR.PIC",   "EDGELR.PIC",   "EDGETB.PIC",   "LISTLFT.PIC",  "LISTMID.PIC", "LISTRT.PIC",
-    "LISTHI.PIC",   "EDITL.PIC",    "EDITM.PIC",    "EDITR.PIC",    "PAGEBOX.PIC", "CHECK00.PIC",
-    "CHECK01.PIC",  "CHECK02.PIC",  "CHECK03.PIC",  "CHECK04.PIC",  "CHECK05.PIC", "CHECK06.PIC",
-    "PANELFND.PIC", "FONTDFT.PIC",  "FONTDFD.PIC",  "MPFONT.PIC",   "WHEELFNT.PIC", "ACTDFD0L.PIC",
-    "ACTDFD0M.PIC", "ACTDFD0R.PIC", "ACTDFLD.PIC",  "MPSTATUS.PIC", "MC.PIC"};
 constexpr std::array<std::string_view, 10> kVh2Menu{
     "CHOOSEAC.DLG", "MAINMENU.MNU", "FMENUD.MNU",  "&CLICK.11K",  "&BUTTON.11K",
     "&TOGGLE1.5K",  "&SWITCH.11K",  "&RWRLOCK.5K", "&RWRDTCT.5K", "&RWRIR.5K"};
 constexpr std::array<std::string_view, 4> kVh2Debrief{"BRIEFSCR.DLG", "QUICK.MT", "&ROCKUP.11K",
                                                       "&ROCKDN.11K"};
-constexpr std::array<std::string_view, 26> kVh2Multiplayer{
-    "NEWNET.DLG",   "NETNEW.DLG",   "NETJOIN.DLG",  "NETTCP.DLG",   "NETCEDT.DLG",  "NETEDT.DLG",
-    "NETBEDT.DLG",  "CALLSIGN.DLG", "EDITSIGN.DLG", "MODEM.DLG",    "MC_DELAY.DLG", "MC_DIST.DLG",
-    "MC_DLG.DLG",   "MC_KILLS.DLG", "MC_KILLT.DLG", "MC_LIVES.DLG", "MC_NAME.DLG",  "MC_NAT2.DLG",
-    "MC_NAT.DLG",   "MC_NATF.DLG",  "MC_SCR.DLG",   "MC_TIME.DLG",  "MC_WETH.DLG",  "CHOOSEM.MNU",
-    "MULTI.MNU",    "MC_MENU.MNU"};
+// The multiplayer lists: the 35 pictures of VH_1.LIB, then the 26 dialogs and menus of VH_2.LIB.
+std::span<const std::string_view> vh1_multiplayer() {
+    return kerv_app::hud::multiplayer_asset_names().first(35);
+}
+std::span<const std::string_view> vh2_multiplayer() {
+    return kerv_app::hud::multiplayer_asset_names().subspan(35);
+}
+
 constexpr std::array<std::string_view, 4> kSliders{"MCICONS.PIC", "SLIDETOP.PIC", "SLIDEMID.PIC",
                                                    "SLIDEBOT.PIC"};
 constexpr std::array<std::string_view, 17> kEjection{
     "EJECT.NT",   "EJECT.SH",  "EJECT_S.SH", "_EJECTA.PIC", "_EJECTB.PIC",  "_EJECTC.PIC",
     "_EJECTD.PIC", "KBAIL.SEQ", "&EJECT.5K",  "&EJECT.11K",  "&CHUTE.5K",    "#EJECT.5K",
     "^EJECT.5K",  "^EJECTNG.5K", "^EJECTX3.5K", "^PUNCH.5K", "^OUTFUEL.5K"};
-constexpr std::array<std::string_view, 9> kScores{
-    "M_NORMAL.MUS", "M_AIR.MUS",   "M_DANGER.MUS", "M_DECK.MUS", "M_LAUNCH.MUS",
-    "M_HOME.MUS",   "M_EJECT.MUS", "M_SUCC.MUS",   "M_VALK.MUS"};
-
 constexpr std::array<std::pair<std::string_view, std::string_view>, 6> kProfileMarkers{{
     {"KERV_MUSIC_V1", "PCM1"},
     {"KERV_COMBAT_V1", "RAW1"},
@@ -79,8 +71,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 6> kProfileM
 constexpr std::uint64_t kChatLimit = 16'384;
 constexpr std::uint64_t kProgressStep = 64;
 
-template <std::size_t N>
-bool listed(const std::array<std::string_view, N>& list, std::string_view name) {
+bool listed(std::span<const std::string_view> list, std::string_view name) {
     return std::find(list.begin(), list.end(), name) != list.end();
 }
 
@@ -282,9 +273,9 @@ Run::Step Run::required_archive(std::string_view archive_name, bool vh1) {
     std::vector<std::string> selected;
     for (const auto& [name, entry] : archive->entries()) {
         const bool fixed = vh1 ? listed(kVh1Menu, name) || listed(kVh1Debrief, name) ||
-                                     listed(kVh1Multiplayer, name)
+                                     listed(vh1_multiplayer(), name)
                                : listed(kVh2Menu, name) || listed(kVh2Debrief, name) ||
-                                     listed(kVh2Multiplayer, name);
+                                     listed(vh2_multiplayer(), name);
         if (fixed || listed(kSliders, name) || wanted_.contains(name) || listed(kEjection, name) ||
             retail_selection::is_ordnance_screen_resource(name) ||
             retail_selection::is_music_resource(name) ||
@@ -361,7 +352,7 @@ void Run::chat() {
 
 Run::Step Run::music_check() {
     std::size_t missing = 0;
-    for (const std::string_view score_name : kScores) {
+    for (const std::string_view score_name : retail_selection::music_scores()) {
         const auto found = map_.find(std::string(score_name));
         if (found == map_.end()) {
             ++missing;
@@ -461,10 +452,10 @@ std::span<const kerv_formats::aircraft::AircraftId> reviewed_aircraft_ids() {
 
 std::span<const std::string_view> vh1_menu_resources() { return kVh1Menu; }
 std::span<const std::string_view> vh1_debrief_resources() { return kVh1Debrief; }
-std::span<const std::string_view> vh1_multiplayer_resources() { return kVh1Multiplayer; }
+std::span<const std::string_view> vh1_multiplayer_resources() { return vh1_multiplayer(); }
 std::span<const std::string_view> vh2_menu_resources() { return kVh2Menu; }
 std::span<const std::string_view> vh2_debrief_resources() { return kVh2Debrief; }
-std::span<const std::string_view> vh2_multiplayer_resources() { return kVh2Multiplayer; }
-std::span<const std::string_view> music_scores() { return kScores; }
+std::span<const std::string_view> vh2_multiplayer_resources() { return vh2_multiplayer(); }
+std::span<const std::string_view> music_scores() { return retail_selection::music_scores(); }
 
 } // namespace kerv_import::import

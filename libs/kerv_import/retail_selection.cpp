@@ -64,6 +64,8 @@ bool is_music_resource(std::string_view name) {
 
 std::span<const AircraftId> reviewed_aircraft() { return kReviewed; }
 
+std::span<const std::string_view> music_scores() { return kScores; }
+
 std::string second_hud_picture_name(AircraftId id) {
     // "~F18H.PIC" gives the HUD code "F18".
     std::string_view picture = kerv_app::assets::aircraft_hud_picture_name(id);

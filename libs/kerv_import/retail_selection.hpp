@@ -17,6 +17,8 @@ namespace kerv_import::retail_selection {
 // ".PT" and ".JT" records, the ordnance sounds, "$...PIC" pictures and the ordnance and
 // quick-mission screen files.
 bool is_ordnance_screen_resource(std::string_view name);
+// The nine recorded-music scores, in the order they are checked.
+std::span<const std::string_view> music_scores();
 // The nine scores and the reviewed recorded-music samples (compared in upper case).
 bool is_music_resource(std::string_view name);
 // Every identity but Faxx, in identity order.
