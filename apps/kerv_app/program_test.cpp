@@ -98,8 +98,9 @@ TEST(Program, FailingModesExitWith1AndRecordTheirError) {
          "startup or running (stage unavailable)"},
         {{},
          "-",
-         "this build of kerv-app cannot do the stage \"data directory and preferences\" yet",
-         "data directory and preferences"},
+         "the first-run media-locate window is not part of this build yet; import with "
+         "--import <directory>",
+         "media availability and import"},
         {{"--ground-start", "12x"},
          "-",
          "--ground-start needs a number, not '12x'",

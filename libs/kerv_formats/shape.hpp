@@ -151,9 +151,14 @@ inline constexpr std::size_t kMaxShapeCallDepth = 64;
 inline constexpr std::size_t kSpriteRoutineBytes = 219;
 
 // Fingerprint of the reviewed sprite frame routine. It is taken from the retail shapes that
-// animate sprites; until it is entered here every sprite frame routine is refused as
-// unreviewed.
+// animate sprites, so it is a build setting (KERV_SPRITE_ROUTINE_DIGEST, empty by default);
+// while it is unset every sprite frame routine is refused as unreviewed.
+#ifdef KERV_SPRITE_ROUTINE_DIGEST
+inline constexpr std::optional<std::uint64_t> kSpriteRoutineDigest =
+    std::uint64_t{KERV_SPRITE_ROUTINE_DIGEST};
+#else
 inline constexpr std::optional<std::uint64_t> kSpriteRoutineDigest = std::nullopt;
+#endif
 
 // 64-bit FNV-1a over the routine bytes with its relocated addresses counted as zero bytes.
 std::uint64_t

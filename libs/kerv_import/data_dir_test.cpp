@@ -1,5 +1,6 @@
 #include "kerv_import/data_dir.hpp"
 #include "kerv_import/import_log.hpp"
+#include "kerv_import/test_log.hpp"
 
 #include <gtest/gtest.h>
 
@@ -71,24 +72,14 @@ TEST(DataDir, FollowsKervDataDirThenTheUsersDataFolder) {
 }
 #endif
 
-std::vector<std::string>* g_seen = nullptr;
-
 TEST(ImportLog, DropsMessagesUntilASinkIsSetAndKeepsTheFirstSink) {
-    std::vector<std::string> seen;
-    g_seen = &seen;
     import_log(true, "before");
-    set_import_log_sink([](bool warning, std::string_view text) {
-        if (g_seen)
-            g_seen->push_back((warning ? "W " : "I ") + std::string(text));
-    });
-    set_import_log_sink([](bool, std::string_view) {
-        if (g_seen)
-            g_seen->push_back("second sink");
-    });
+    test_log::Capture capture;
+    set_import_log_sink([](bool, std::string_view) { ADD_FAILURE() << "second sink used"; });
     import_log(true, "pack unusable");
     import_log(false, "imported 12 resources");
-    EXPECT_EQ(seen, (std::vector<std::string>{"W pack unusable", "I imported 12 resources"}));
-    g_seen = nullptr;
+    EXPECT_EQ(capture.lines(),
+              (test_log::Lines{{true, "pack unusable"}, {false, "imported 12 resources"}}));
 }
 
 } // namespace

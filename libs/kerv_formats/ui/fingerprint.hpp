@@ -33,10 +33,17 @@ struct ReviewedBuild {
     std::uint64_t radio_address_shift = 0;
 };
 
-// The digests of the two reviewed builds. They can only be taken from the retail media; until
-// they are entered here, no executable is recognised.
-inline constexpr std::string_view kBuild10DiscSha256 = "";
-inline constexpr std::string_view kBuild102FSha256 = "";
+// The digests of the two reviewed builds. They can only be taken from the retail media, so
+// they are build settings (KERV_BUILD_10_DISC_SHA256 and KERV_BUILD_102F_SHA256, empty by
+// default); while one is empty, no executable is recognised as that build.
+#ifndef KERV_BUILD_10_DISC_SHA256
+#define KERV_BUILD_10_DISC_SHA256 ""
+#endif
+#ifndef KERV_BUILD_102F_SHA256
+#define KERV_BUILD_102F_SHA256 ""
+#endif
+inline constexpr std::string_view kBuild10DiscSha256 = KERV_BUILD_10_DISC_SHA256;
+inline constexpr std::string_view kBuild102FSha256 = KERV_BUILD_102F_SHA256;
 
 inline constexpr ReviewedBuild kBuild10Disc{
     .name = "1.0 (disc)",

@@ -1,0 +1,184 @@
+#include "kerv_app/assets.hpp"
+#include "kerv_app/import_worker.hpp"
+
+#include "kerv_import/pack.hpp"
+#include "kerv_import/test_log.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace kerv_app::assets;
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes bytes_of(std::string_view text) { return Bytes(text.begin(), text.end()); }
+
+// A map that passes the checks up to (not including) the aircraft records.
+AssetMap early_checks_map() {
+    AssetMap map;
+    for (const auto& marker : kerv_import::pack::cache_markers())
+        map[std::string(marker.name)] = bytes_of(marker.value);
+    for (const char* name : {"&ARMWPN.5K", "&ARMBLLT.5K", "&ARMDRIP.11K"})
+        map[name] = Bytes(100, 0x80);
+    for (const char* name :
+         {"&BOMB.11K", "CRATER.SH", "SMOKE.SH", "FIRE.SH", "EXP.SH", "DEBRIS.SH", "CHAFF.SH",
+          "FLARE.SH", "SPD.SH", "MPD.SH", "LPD.SH", "&EXPL3.5K", "&EXPL7.5K", "&EXPL9.5K",
+          "&EXPL10.5K", "&EXPL12.5K", "&SPLASH3.11K", "&MEDEXP1.5K", "&MEDEXP2.5K", "&AIREXP1.11K",
+          "&AIREXP2.11K", "&AIREXP3.11K", "&AIREXP4.11K", "&AIREXP5.11K", "&BIGEXP1.5K",
+          "&BIGEXP2.5K", "&WTREXP1.5K", "&WTREXP2.5K", "&BULLTS1.5K", "&BULLTS2.8K", "&BULLTS3.5K",
+          "&BULLTS4.5K", "&EMPEXP.11K", "AIRSML.PIC", "AIRMED.PIC", "AIRMED2.PIC", "AIRMED3.PIC",
+          "AIRLRG.PIC", "GRNDSML.PIC", "GRNDMED.PIC", "GRNDMED3.PIC", "GRNDLRG.PIC", "GRNDLRG2.PIC",
+          "WATSML.PIC", "WATLRG.PIC", "FLAKA.PIC", "FLAKB.PIC", "FLAKC.PIC", "EMPEX.PIC",
+          "AIRLRGAG.PIC", "AIRLRGC.PIC", "AIRLRGD.PIC", "AIRSMLA.PIC", "AIRSMLB2.PIC", "GRDLRGA.PIC",
+          "DIRTEXP.PIC", "CRATERS.PIC", "FIREA.PIC", "&FIRE.5K", "&CHAFF.5K", "&FLARE.5K",
+          "&IRTRY.5K", "&IRLOCK.5K", "&IR1.11K", "&AIRPASS.11K", "&MPASS.5K", "&SNCBOOM.11K",
+          "&RDRTRY.5K", "&RDRLOCK.5K", "&GEARUP.5K", "&STALLWR.5K", "&STALL.5K", "&RWRLOCK.5K",
+          "&RWRDTCT.5K", "&RWRIR.5K", "WIN11.FNT", "HUDSYM11.FNT", "HUD11.FNT", "RAFALE.PT",
+          "RAFALE.HUD", "~RAFH.PIC", "F18.PT", "F18.HUD", "~F18H.PIC", "WIN01.FNT", "UKR.T2",
+          "SUN.SH", "MOON.SH", "STARS.SH", "OCEAN0.PIC", "_MOON.PIC", "_CLOUD1.PIC", "DEBSCR.PIC",
+          "DEBSC3.PIC", "DEBSCU.PIC", "DEBSCV.PIC", "PANLFNT2.PIC", "PANELFNT.PIC", "BODYFONT.PIC",
+          "BOLDFONT.PIC", "HEADFONT.PIC", "BRIEFSCR.DLG", "QUICK.MT", "&ROCKUP.11K", "&ROCKDN.11K",
+          "TVI0.PIC"})
+        map[name] = Bytes{1};
+    map["KERV_TERRAIN_V2"] = Bytes{2};
+    for (const char* code : {"APA", "BAL", "CUB", "EGY", "FRA", "GRE", "IRA", "KURILE", "LFA",
+                             "NSK", "PGU", "SPA", "TVIET", "UKR", "VLA", "WTA"})
+        map[std::string(code) + ".MM"] = Bytes{1};
+    return map;
+}
+
+TEST(RequiredRetailAssets, ChecksRunInOrderWithTheirTexts) {
+    const AssetMap base = early_checks_map();
+    // The map passes every check before the first aircraft's files.
+    EXPECT_EQ(required_retail_assets(base).error(), "cache missing ~F18_P.PIC; re-import media");
+
+    const struct {
+        std::vector<std::string> erase;
+        std::string expected;
+    } cases[] = {
+        {{"KERV_MULTIPLAYER_V1", "&ARMWPN.5K"},
+         "cache predates the multiplayer screens' art; re-import media"},
+        {{"KERV_MUSIC_V1", "KERV_COMBAT_V1"}, "cache predates recorded music profile; re-import media"},
+        {{"&ARMBLLT.5K", "CRATER.SH"}, "cache missing ordnance sound &ARMBLLT.5K; re-import media"},
+        {{"FIREA.PIC", "WIN11.FNT"}, "cache missing combat resource FIREA.PIC; re-import media"},
+        {{"WIN11.FNT", "APA.MM"}, "cache missing WIN11.FNT; re-import media"},
+        {{"KURILE.MM", "DEBSCR.PIC"}, "cache missing KURILE.MM; re-import all theaters"},
+        {{"&ROCKDN.11K", "TVI0.PIC"}, "cache missing debrief &ROCKDN.11K; re-import media"},
+        {{"TVI0.PIC"}, "cache missing Vietnam textures; re-import media"},
+    };
+    for (const auto& row : cases) {
+        AssetMap map = base;
+        for (const auto& name : row.erase)
+            map.erase(name);
+        const auto result = required_retail_assets(map);
+        ASSERT_FALSE(result) << row.expected;
+        EXPECT_EQ(result.error(), row.expected);
+    }
+
+    // An absent score is skipped; a present one must parse.
+    AssetMap score = base;
+    score["M_AIR.MUS"] = bytes_of("not a score");
+    const auto broken = required_retail_assets(score);
+    ASSERT_FALSE(broken);
+    EXPECT_NE(broken.error(), "cache missing ~F18_P.PIC; re-import media");
+}
+
+TEST(NextPictureEntry, ExtraPicturesInNameOrder) {
+    AssetMap map;
+    for (const char* name : {"$A.PIC", "$AB.PIC", "$.PI", "$X.SH", "mcicons.pic", "MCICONS.PIC",
+                             "FNTWPNY.PIC", "OTHER.PIC", "$"})
+        map[name] = Bytes{};
+    std::vector<std::string> found;
+    for (const auto* entry = next_picture_entry(map, nullptr); entry; entry = next_picture_entry(map, entry))
+        found.push_back(entry->first);
+    EXPECT_EQ(found, (std::vector<std::string>{"$A.PIC", "$AB.PIC", "FNTWPNY.PIC", "MCICONS.PIC"}));
+}
+
+struct PackLoading : ::testing::Test {
+    fs::path dir = fs::temp_directory_path() / "kerv-assets-pack-loading";
+    void SetUp() override {
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    void pack(const char* name, std::string_view value) {
+        ASSERT_TRUE(kerv_import::pack::write_asset_pack(dir / name, AssetMap{{"V", bytes_of(value)}}));
+    }
+};
+
+std::expected<ImportedAssets, std::string> accept_good(const AssetMap& map) {
+    if (map.at("V") != bytes_of("good"))
+        return std::unexpected(std::string("cache predates creator options; re-import media"));
+    return ImportedAssets{};
+}
+
+TEST_F(PackLoading, NewestUsablePackWinsAndOnlyOlderOnesArePruned) {
+    EXPECT_EQ(load_imported_pack(dir, accept_good).error(), kNoImportedMenu);
+    EXPECT_EQ(load_imported_pack(dir / "not made yet", accept_good).error(), kNoImportedMenu);
+
+    pack("menu-10.pack", "good");
+    pack("menu-20.pack", "good");
+    pack("menu-30.pack", "bad");
+    std::ofstream(dir / "menu-40.pack") << "not a pack";
+    kerv_import::test_log::Capture log;
+    const auto loaded = load_imported_pack(dir, accept_good);
+    ASSERT_TRUE(loaded) << loaded.error();
+    EXPECT_EQ(loaded->pack, dir / "menu-20.pack");
+    EXPECT_TRUE(fs::exists(dir / "menu-30.pack"));
+    EXPECT_TRUE(fs::exists(dir / "menu-40.pack"));
+    EXPECT_FALSE(fs::exists(dir / "menu-10.pack"));
+    const auto lines = log.lines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0].first, true);
+    EXPECT_TRUE(lines[0].second.starts_with("Ignoring invalid menu cache: " + (dir / "menu-40.pack").string() + ": "));
+    EXPECT_EQ(lines[1], std::make_pair(true, "Ignoring invalid menu cache: " + (dir / "menu-30.pack").string() +
+                                                 ": cache predates creator options; re-import media"));
+
+    fs::remove(dir / "menu-20.pack");
+    EXPECT_EQ(load_imported_pack(dir, accept_good).error(),
+              (dir / "menu-30.pack").string() + ": cache predates creator options; re-import media");
+}
+
+TEST(ImportWorker, MessagesFoldIntoTheStatus) {
+    using namespace kerv_app::import_worker;
+    using kerv_import::import::ImportProgress;
+    WorkerView view;
+    view.continue_focused = true;
+    EXPECT_FALSE(apply_import_message(view, ImportProgress{ImportProgress::Kind::Stage, "Finding ground targets", 0, 0}));
+    EXPECT_EQ(view.status, LocateStatus(Working{"Finding ground targets"}));
+    EXPECT_FALSE(view.continue_focused);
+    const ImportProgress item{ImportProgress::Kind::Resources, "VH_1.LIB", 64, 130};
+    EXPECT_FALSE(apply_import_message(view, item));
+    EXPECT_EQ(view.status, LocateStatus(item));
+    EXPECT_TRUE(apply_import_message(view, ImportDone{{"Build read: VH.EXE 1.02F"}}));
+    EXPECT_TRUE(view.continue_focused);
+    EXPECT_TRUE(apply_import_message(view, ImportFailed{"boom"}));
+    EXPECT_EQ(view.status, LocateStatus(ImportFailed{"boom"}));
+    EXPECT_FALSE(view.continue_focused);
+}
+
+TEST(ImportWorker, AFolderThatIsNoSourceFailsWithoutAnImport) {
+    using namespace kerv_app::import_worker;
+    const fs::path dir = fs::temp_directory_path() / "kerv-worker-no-source";
+    fs::create_directories(dir);
+    WorkerView view;
+    EXPECT_FALSE(open_import_source(view, dir.string()));
+    EXPECT_EQ(view.status, LocateStatus(ImportFailed{
+                               dir.string() + " is not a Varnholm source. Choose an installed game "
+                                              "folder, or the folder of a mounted disc 1."}));
+    fs::remove_all(dir);
+
+    // The worker body reports an import failure as its final message.
+    std::vector<ImportMessage> sent;
+    first_run_import_worker([&](ImportMessage message) { sent.push_back(std::move(message)); },
+                            kerv_import::media_source::MediaSource{dir, std::nullopt,
+                                                                   kerv_import::media_source::SourceKind::Installed},
+                            dir / "data", own_import_options());
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_TRUE(std::holds_alternative<ImportFailed>(sent.back()));
+}
+
+} // namespace
