@@ -2,6 +2,7 @@
 
 #include "kerv_sim/aircraft_systems/codec.hpp"
 #include "kerv_sim/checkpoint/native_rng.hpp"
+#include "kerv_sim/flight/fuel.hpp"
 
 #include <memory>
 #include <type_traits>
@@ -422,6 +423,12 @@ bool flight_model_eq(const FlightModelHandle& a, const FlightModelHandle& b) {
     }
     return shared_configuration_eq(models::variety::model_configuration(a),
                                    models::variety::model_configuration(b));
+}
+
+CheckpointResult<FlightState> decode_flight_state(BitReader& reader, const FlightState* baseline,
+                                                  const FlightModelHandle& template_model) {
+    return decode_flight_state(reader, baseline, template_model,
+                               flight::fuel::scaled_flight_configuration);
 }
 
 } // namespace kerv_sim::checkpoint::flight_state

@@ -84,6 +84,9 @@ CheckpointResult<void> encode_flight_state(const FlightState& state, BitWriter& 
 CheckpointResult<FlightState> decode_flight_state(BitReader& reader, const FlightState* baseline,
                                                   const FlightModelHandle& template_model,
                                                   const EnvelopeScaler& scale);
+// The same with the flight's own weight rescaling (`scaled_flight_configuration`).
+CheckpointResult<FlightState> decode_flight_state(BitReader& reader, const FlightState* baseline,
+                                                  const FlightModelHandle& template_model);
 
 // The field list itself, for records that hold a flight state. Failures are the field's own
 // errors; `encode_flight_state` and `decode_flight_state` wrap them.

@@ -1,6 +1,7 @@
 #include "kerv_sim/checkpoint/flight_state.hpp"
 
 #include "kerv_sim/aircraft_systems/codec.hpp"
+#include "kerv_sim/flight/fuel.hpp"
 #include "kerv_sim/flight/test_fixtures.hpp"
 
 #include <gtest/gtest.h>
@@ -320,6 +321,24 @@ TEST(FlightStateCodec, KeptBaseEnvelopesAreRebuiltFromTheTemplateScaledOnce) {
     auto again = rebuild_flight_model(*decoded);
     ASSERT_TRUE(again.has_value());
     EXPECT_TRUE(flight_model_eq(*again, *key));
+}
+
+TEST(FlightStateCodec, TheFlightsOwnRescalingRebuildsTheScaledRows) {
+    FlightState state = busy_state();
+    const auto base_rows = flight::state::configuration_of(state).aerodynamics.envelopes;
+    state.base_envelopes = std::make_shared<const std::vector<Envelope>>(base_rows);
+    state.envelope_weight_scale = 1.25;
+    const auto scaled = flight::fuel::scaled_flight_configuration(state, base_rows, 1.25);
+    ASSERT_TRUE(flight::model::build_exact_model(state.model, scaled).has_value());
+    auto key = rebuild_flight_model(state);
+    ASSERT_TRUE(key.has_value());
+
+    const auto bytes = encode(state, nullptr);
+    BitReader reader(bytes);
+    auto decoded = decode_flight_state(reader, nullptr, *key);
+    ASSERT_TRUE(decoded.has_value()) << checkpoint_error_message(decoded.error());
+    EXPECT_EQ(flight::state::configuration_of(*decoded).aerodynamics.envelopes,
+              scaled.aerodynamics.envelopes);
 }
 
 TEST(FlightStateCodec, AConfigurationThatNoLongerFitsIsAnError) {
