@@ -22,16 +22,6 @@ double degrees_to_radians(double degrees) {
     return degrees * kPi / 180.0;
 }
 
-// One attitude axis: the integrator moves only within `band` of the target, the wanted rate
-// is k x error within half the full rate, and the stick closes the rate gap.
-double attitude_to_stick(double error, double gain, double rate, double full_rate, double& integral,
-                         double band, double feedforward) {
-    if (math::fabs(error) < band)
-        integral = clamp_checked(integral + 0.6 * error * kTick, -1.0, 1.0);
-    const double wanted = clamp_checked(gain * error, -full_rate / 2.0, full_rate / 2.0);
-    return clamp_checked(feedforward + (wanted - rate) * 3.0 / full_rate + integral, -1.0, 1.0);
-}
-
 double collective_step(double climb_error, ControlLawState& law) {
     law.collective_integral = clamp_checked(law.collective_integral + 0.02 * climb_error * kTick,
                                             0.0, 1.0);
@@ -68,6 +58,14 @@ std::array<double, 3> axis_rates(const flight::state::FlightState& s) {
     for (std::size_t i = 0; i < 3; ++i)
         out[i] = math::fmax_keep(degrees_to_radians(degrees[i]), 0.001);
     return out;
+}
+
+double attitude_to_stick(double error, double gain, double rate, double full_rate,
+                         double& integral, double band, double feedforward) {
+    if (math::fabs(error) < band)
+        integral = clamp_checked(integral + 0.6 * error * kTick, -1.0, 1.0);
+    const double wanted = clamp_checked(gain * error, -full_rate / 2.0, full_rate / 2.0);
+    return clamp_checked(feedforward + (wanted - rate) * 3.0 / full_rate + integral, -1.0, 1.0);
 }
 
 double wrap_pi(double angle) {
