@@ -68,6 +68,20 @@ double attitude_to_stick(double error, double gain, double rate, double full_rat
     return clamp_checked(feedforward + (wanted - rate) * 3.0 / full_rate + integral, -1.0, 1.0);
 }
 
+PlanePoint limit_speed(PlanePoint v, double max_speed) {
+    const double length = math::hypot(v.x, v.z);
+    const double limit = math::fmax_keep(max_speed, 0.0);
+    if (length > limit)
+        return {v.x * limit / length, v.z * limit / length};
+    return v;
+}
+
+PlanePoint along_heading(double heading, PlanePoint error) {
+    const double sh = math::sin(heading);
+    const double ch = math::cos(heading);
+    return {sh * error.x + ch * error.z, ch * error.x - sh * error.z};
+}
+
 double wrap_pi(double angle) {
     double e = math::fmod(angle + kPi, 2.0 * kPi);
     if (e < 0.0)
@@ -84,30 +98,21 @@ void ai_hover_control_law(const flight::state::FlightState& s, double ground_hei
     }
     const double tilt = target.max_tilt;
 
-    // Wanted ground velocity, no longer than the speed limit (a zero vector stays zero).
-    double vx = 0.0;
-    double vz = 0.0;
+    // Wanted ground velocity, no longer than the speed limit.
+    PlanePoint wanted{};
     if (target.position) {
-        vx += 0.15 * (target.position->x - s.position_ft[0]);
-        vz += 0.15 * (target.position->z - s.position_ft[2]);
+        wanted.x += 0.15 * (target.position->x - s.position_ft[0]);
+        wanted.z += 0.15 * (target.position->z - s.position_ft[2]);
     }
     if (target.velocity) {
-        vx += target.velocity->x;
-        vz += target.velocity->z;
+        wanted.x += target.velocity->x;
+        wanted.z += target.velocity->z;
     }
-    const double length = math::hypot(vx, vz);
-    const double max_speed = math::fmax_keep(target.max_speed, 0.0);
-    if (length > max_speed) {
-        vx *= max_speed / length;
-        vz *= max_speed / length;
-    }
-
-    const double ex = vx - s.velocity_fps[0];
-    const double ez = vz - s.velocity_fps[2];
-    const double sh = math::sin(s.heading_rad);
-    const double ch = math::cos(s.heading_rad);
-    const double forward_error = sh * ex + ch * ez;
-    const double side_error = ch * ex - sh * ez;
+    wanted = limit_speed(wanted, target.max_speed);
+    const PlanePoint error = along_heading(
+        s.heading_rad, {wanted.x - s.velocity_fps[0], wanted.z - s.velocity_fps[2]});
+    const double forward_error = error.x;
+    const double side_error = error.z;
 
     // Tilt toward an acceleration of 0.8 x the error; the integral freezes at the tilt limit.
     const double f = 0.8 * forward_error / kGravity;

@@ -85,6 +85,13 @@ std::array<double, 3> body_rates_of(const flight::state::FlightState& s);
 // rotor parameters, else 45 deg/s each; never below 0.001.
 std::array<double, 3> axis_rates(const flight::state::FlightState& s);
 
+// (x, z) shortened to `max_speed` when longer (a negative limit counts as 0); the direction is
+// kept and a zero vector stays zero.
+PlanePoint limit_speed(PlanePoint v, double max_speed);
+
+// A ground-velocity error split along the heading: x forward, z to the right.
+PlanePoint along_heading(double heading, PlanePoint error);
+
 // An angle difference wrapped into -pi..pi.
 double wrap_pi(double angle);
 

@@ -91,20 +91,14 @@ HoverCommand hover_hold_step(HoverHoldState& hold, const flight::state::FlightSt
     out.vertical_speed_fps = v;
 
     // Horizontal: close on the point, no faster than the speed limit.
-    double wx = 0.15 * (target.x_ft - s.position_ft[0]) + target.velocity_x_fps;
-    double wz = 0.15 * (target.z_ft - s.position_ft[2]) + target.velocity_z_fps;
-    const double speed = math::hypot(wx, wz);
-    const double max_speed = math::fmax_keep(target.max_speed_fps, 0.0);
-    if (speed > max_speed) {
-        wx *= max_speed / speed;
-        wz *= max_speed / speed;
-    }
-    const double ex = wx - s.velocity_fps[0];
-    const double ez = wz - s.velocity_fps[2];
-    const double sh = math::sin(s.heading_rad);
-    const double ch = math::cos(s.heading_rad);
-    const double a_forward = acceleration(sh * ex + ch * ez, hold.forward_acceleration);
-    const double a_lateral = acceleration(ch * ex - sh * ez, hold.lateral_acceleration);
+    const auto wanted = ai::control_law::limit_speed(
+        {0.15 * (target.x_ft - s.position_ft[0]) + target.velocity_x_fps,
+         0.15 * (target.z_ft - s.position_ft[2]) + target.velocity_z_fps},
+        target.max_speed_fps);
+    const auto error = ai::control_law::along_heading(
+        s.heading_rad, {wanted.x - s.velocity_fps[0], wanted.z - s.velocity_fps[2]});
+    const double a_forward = acceleration(error.x, hold.forward_acceleration);
+    const double a_lateral = acceleration(error.z, hold.lateral_acceleration);
 
     const double theta =
         math::atan(clamp_checked(a_forward, -kMaxAcceleration, kMaxAcceleration) / kGravity);
