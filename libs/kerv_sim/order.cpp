@@ -48,7 +48,14 @@ bool envelope_less(const kerv_formats::aircraft::Envelope& a,
 
 void sort_identifiers_by_rank(std::vector<std::uint32_t>& ids,
                               std::span<const RankedContact> contacts) {
-    sort_by_rank(ids, [&](std::uint32_t id) { return RankKey{contact_rank(contacts, id), id}; });
+    // Each identifier's rank is looked up once, not at every comparison.
+    std::vector<RankKey> keys;
+    keys.reserve(ids.size());
+    for (std::uint32_t id : ids)
+        keys.push_back({contact_rank(contacts, id), id});
+    sort_by_rank(keys, [](const RankKey& k) { return k; });
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        ids[i] = keys[i].id;
 }
 
 void sort_envelopes(std::vector<const kerv_formats::aircraft::Envelope*>& envelopes) {
