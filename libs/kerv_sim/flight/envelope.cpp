@@ -2,6 +2,7 @@
 
 #include "kerv_sim/atmosphere.hpp"
 #include "kerv_sim/math.hpp"
+#include "kerv_sim/order.hpp"
 
 #include <bit>
 #include <cstddef>
@@ -12,11 +13,7 @@ namespace kerv_sim::flight::envelope {
 
 namespace {
 
-// The IEEE total order as a signed key: -NaN < -inf < ... < -0 < +0 < ... < +inf < +NaN.
-std::int64_t total_order_key(double x) {
-    const auto bits = std::bit_cast<std::int64_t>(x);
-    return bits ^ static_cast<std::int64_t>(static_cast<std::uint64_t>(bits >> 63) >> 1);
-}
+using order::total_order_key;
 
 std::optional<std::pair<double, double>> bounds_at(const Envelope& envelope, double altitude_ft) {
     return kerv_formats::aircraft::envelope_bounds(envelope.points, altitude_ft);
