@@ -25,6 +25,19 @@ constexpr std::uint32_t tag(std::string_view letters) noexcept {
     return value;
 }
 
+// Marsaglia's 32-bit xorshift with shifts 13, 17 and 5; 0 stays 0.
+constexpr std::uint32_t xorshift32(std::uint32_t x) noexcept {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    return x;
+}
+
+// The tags of a wreck's seeded noise: the seed, the tumble-rate stream and the explosion stream.
+inline constexpr std::uint32_t kWreckSeedTag = tag("WRKS");
+inline constexpr std::uint32_t kWreckRateTag = tag("WRKR");
+inline constexpr std::uint32_t kWreckExplosionTag = tag("WRKX");
+
 // A hashed word as a sample in -1..1 in steps of 0.001.
 constexpr double unit_sample(std::uint32_t hashed) noexcept {
     return static_cast<double>(hashed % 2001u) / 1000.0 - 1.0;
