@@ -1,12 +1,21 @@
 #pragma once
 // The records of the airframe path: the limits an airframe step finds for the load factor and
-// speed, the drag figures it applies and the ground support it hands to the ground contact.
+// speed, the drag figures it applies and the ground support it hands to the ground contact;
+// and the per-tick routines that compute them and move or end the aircraft.
 
 #include "kerv_sim/flight/envelope.hpp"
 
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string_view>
+
+namespace kerv_sim::models::config {
+struct Configuration;
+}
+namespace kerv_sim::flight::state {
+struct FlightState;
+}
 
 namespace kerv_sim::flight::airframe {
 
@@ -97,5 +106,26 @@ struct GroundSupport {
 
     bool operator==(const GroundSupport&) const = default;
 };
+
+// The load-factor limits the envelopes allow at the state's speed, altitude, fuel load and
+// flaps. A configuration without a 1-G envelope is a programming error (std::logic_error).
+AirframeLimits airframe_step(const state::FlightState& state,
+                             const models::config::Configuration& config);
+
+// The tick's drag split into its terms; with a research model the drag is capped at the force
+// that stops the aircraft within one tick.
+DragBreakdown drag_breakdown(const state::FlightState& state,
+                             const models::config::Configuration& config, const DragInputs& inputs);
+
+// The state's speed as a percentage (0..100) of `reference_fps` by the retail rule; a NaN
+// reference, which that rule refuses, falls back to the plain ratio.
+double native_speed_percent(const state::FlightState& state, double reference_fps);
+
+// Ends the flight: destroyed, engine and afterburner off, motion zeroed, `text` posted to the
+// cockpit messages.
+void destroy_with_message(state::FlightState& state, std::string_view text);
+
+// Moves the position by one 1/120 s tick of velocity; returns the position before the move.
+std::array<double, 3> advance_position_120hz(state::FlightState& state);
 
 } // namespace kerv_sim::flight::airframe
