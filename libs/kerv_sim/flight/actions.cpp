@@ -1,6 +1,7 @@
 #include "kerv_sim/flight/actions.hpp"
 
 #include "kerv_sim/flight/ejection.hpp"
+#include "kerv_sim/flight/fuel.hpp"
 #include "kerv_sim/math.hpp"
 
 #include <type_traits>
@@ -327,15 +328,7 @@ double fuel_aboard_lbs(const state::FlightState& state) {
 }
 
 double one_g_stall_speed(const state::FlightState& state) {
-    for (const auto& envelope : state::configuration_of(state).aerodynamics.envelopes) {
-        if (envelope.g != 1)
-            continue;
-        if (const auto bounds =
-                kerv_formats::aircraft::envelope_bounds(envelope.points, state.position_ft[1]))
-            return bounds->first;
-        break;
-    }
-    return kNoEnvelopeStallFps;
+    return fuel::one_g_lower_speed(state).value_or(kNoEnvelopeStallFps);
 }
 
 double thrust_vector_angle(const state::FlightState& state) {
