@@ -4,6 +4,8 @@
 #include "kerv_sim/aircraft_systems.hpp"
 #include "kerv_sim/flight/engine.hpp"
 #include "kerv_sim/flight/envelope.hpp"
+#include "kerv_sim/flight/gear_contact.hpp"
+#include "kerv_sim/flight/input.hpp"
 #include "kerv_sim/flight/state.hpp"
 #include "kerv_sim/math.hpp"
 #include "kerv_sim/models/config.hpp"
@@ -41,6 +43,19 @@ double highest_altitude(const Envelope& envelope) {
 double with_extra_g(double g, bool extra_g) {
     return extra_g ? math::fmax_keep(g, kExtraG) : g;
 }
+
+// Destroyed where it is: engine and afterburner off, no motion left.
+void stop_dead(state::FlightState& state) {
+    state.destroyed = true;
+    state.engine_running = false;
+    state.afterburner_selected = false;
+    state.climb_rate_fps = 0.0;
+    state.airspeed_fps = 0.0;
+    state.velocity_fps = {0.0, 0.0, 0.0};
+}
+
+// The contact code of a ground strike; its detail byte tells whether the aircraft bounced.
+constexpr std::uint32_t kGroundStrikeCode = 8;
 
 } // namespace
 
@@ -198,13 +213,53 @@ double native_speed_percent(const state::FlightState& state, double reference_fp
     return math::clamp_checked(percent, 0.0, 100.0);
 }
 
+void ground_contact_step(state::FlightState& state, std::optional<research::ResearchState> adapter,
+                         const models::config::Configuration& config,
+                         const input::GroundSample& ground, const GroundSupport& support,
+                         gear_contact::GearContact& contact) {
+    if (!adapter) {
+        const double contact_height = ground.height_ft + config.equipment.ground_clearance_ft;
+        double& altitude = state.position_ft[1];
+        if (!(altitude <= contact_height))
+            return;
+        auto& strike = state.report.ground_contact;
+        strike.code = kGroundStrikeCode;
+        if (state.cheats.no_crashes) {
+            strike.strike = 1;
+            auto& v = state.velocity_fps;
+            altitude = contact_height + 1.0;
+            v[1] = math::fmax_keep(-0.5 * v[1], 20.0);
+            if (state.pitch_rad < 0.0)
+                state.pitch_rad = -0.5 * state.pitch_rad;
+            state.airspeed_fps = math::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+            state.climb_rate_fps = v[1];
+        } else {
+            strike.strike = 0;
+            altitude = contact_height;
+            stop_dead(state);
+        }
+        return;
+    }
+
+    state.research = std::move(adapter);
+    gear_contact::ContactInputs inputs;
+    inputs.start_ft = support.point;
+    inputs.wheel_load = support.handling[0];
+    inputs.damping = support.handling[1];
+    inputs.pitch_input = support.pitch_input;
+    inputs.bounces = state.cheats.no_crashes;
+    gear_contact::gear_contact_step(contact, state, ground, inputs);
+    if (support.held && state.research->on_ground != 0) {
+        state.position_ft[0] = support.point[0];
+        state.position_ft[2] = support.point[2];
+        state.velocity_fps[0] = 0.0;
+        state.velocity_fps[2] = 0.0;
+        state.airspeed_fps = math::hypot(support.velocity_fps[0], support.velocity_fps[1]);
+    }
+}
+
 void destroy_with_message(state::FlightState& state, std::string_view text) {
-    state.destroyed = true;
-    state.engine_running = false;
-    state.afterburner_selected = false;
-    state.climb_rate_fps = 0.0;
-    state.airspeed_fps = 0.0;
-    state.velocity_fps = {0.0, 0.0, 0.0};
+    stop_dead(state);
     aircraft_systems::push_system_message(state.systems, text);
 }
 

@@ -1,5 +1,7 @@
 #include "kerv_sim/flight/airframe.hpp"
 
+#include "kerv_sim/flight/gear_contact.hpp"
+#include "kerv_sim/flight/input.hpp"
 #include "kerv_sim/flight/state.hpp"
 #include "kerv_sim/flight/test_fixtures.hpp"
 
@@ -347,6 +349,116 @@ TEST(DestroyWithMessage, EndsTheFlightAndPostsTheText) {
     EXPECT_EQ(s.velocity_fps, (std::array<double, 3>{0.0, 0.0, 0.0}));
     ASSERT_FALSE(s.systems.messages.empty());
     EXPECT_EQ(s.systems.messages.back(), "Rolled over on the ground");
+}
+
+// Descending onto flat ground at 100 ft with the clearance of the plain configuration.
+state::FlightState descending(bool no_crashes, double altitude) {
+    Configuration c = limits_configuration();
+    c.equipment.ground_clearance_ft = 8.0;
+    c.native.landing = {300, 60, 20, 20, 20};
+    state::FlightState s = at(c, 0.0, altitude);
+    s.velocity_fps = {0.0, -30.0, 200.0};
+    s.climb_rate_fps = -30.0;
+    s.airspeed_fps = std::sqrt(30.0 * 30.0 + 200.0 * 200.0);
+    s.pitch_rad = -0.2;
+    s.engine_running = true;
+    s.afterburner_selected = true;
+    s.cheats.no_crashes = no_crashes;
+    return s;
+}
+
+input::GroundSample flat(double height) {
+    input::GroundSample g;
+    g.height_ft = height;
+    return g;
+}
+
+TEST(GroundContact, WithoutResearchModel) {
+    gear_contact::GearContact contact;
+    // Above the contact height nothing happens.
+    state::FlightState above = descending(false, 108.5);
+    const state::FlightState before = above;
+    ground_contact_step(above, std::nullopt, configuration_of(above), flat(100.0), {}, contact);
+    EXPECT_EQ(above.position_ft, before.position_ft);
+    EXPECT_EQ(above.report.ground_contact.code, before.report.ground_contact.code);
+
+    // At the contact height exactly with crashes off: a bounce 1 ft clear climbing at 20 ft/s.
+    state::FlightState bounce = descending(true, 108.0);
+    ground_contact_step(bounce, std::nullopt, configuration_of(bounce), flat(100.0), {}, contact);
+    EXPECT_EQ(bounce.report.ground_contact.code, 8u);
+    EXPECT_EQ(bounce.report.ground_contact.strike, 1);
+    EXPECT_EQ(bounce.position_ft[1], 109.0);
+    EXPECT_EQ(bounce.velocity_fps[1], 20.0);
+    EXPECT_EQ(bounce.climb_rate_fps, 20.0);
+    EXPECT_EQ(bounce.pitch_rad, 0.1);
+    EXPECT_EQ(bounce.airspeed_fps, std::sqrt(20.0 * 20.0 + 200.0 * 200.0));
+    EXPECT_FALSE(bounce.destroyed);
+
+    // A hard strike bounces at half its sink rate.
+    state::FlightState hard = descending(true, 90.0);
+    hard.velocity_fps[1] = -100.0;
+    ground_contact_step(hard, std::nullopt, configuration_of(hard), flat(100.0), {}, contact);
+    EXPECT_EQ(hard.velocity_fps[1], 50.0);
+
+    // With crashes on: destroyed on the ground, no message.
+    state::FlightState crash = descending(false, 90.0);
+    crash.systems.messages.clear();
+    ground_contact_step(crash, std::nullopt, configuration_of(crash), flat(100.0), {}, contact);
+    EXPECT_EQ(crash.report.ground_contact.code, 8u);
+    EXPECT_EQ(crash.report.ground_contact.strike, 0);
+    EXPECT_EQ(crash.position_ft[1], 108.0);
+    EXPECT_TRUE(crash.destroyed);
+    EXPECT_FALSE(crash.engine_running);
+    EXPECT_FALSE(crash.afterburner_selected);
+    EXPECT_EQ(crash.velocity_fps, (std::array<double, 3>{0.0, 0.0, 0.0}));
+    EXPECT_EQ(crash.airspeed_fps, 0.0);
+    EXPECT_TRUE(crash.systems.messages.empty());
+}
+
+TEST(GroundContact, ResearchModelGearUpBounce) {
+    state::FlightState s = descending(true, 100.0);
+    s.gear_position = 0.0;
+    gear_contact::GearContact contact;
+    GroundSupport support;
+    support.handling = {1.0, 0.0};
+    support.point = s.position_ft;
+    ground_contact_step(s, research::ResearchState{}, configuration_of(s), flat(92.0), support,
+                        contact);
+    ASSERT_TRUE(s.research.has_value());
+    EXPECT_EQ(s.position_ft[1], 101.0);
+    EXPECT_GE(s.climb_rate_fps, 20.0);
+    EXPECT_FALSE(s.destroyed);
+}
+
+TEST(GroundContact, HeldAircraftRidesTheSupport) {
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held);
+        state::FlightState s = descending(false, 108.0);
+        s.gear_position = 1.0;
+        s.velocity_fps = {0.0, -1.0, 20.0};
+        s.climb_rate_fps = -1.0;
+        s.pitch_rad = 0.05;
+        gear_contact::GearContact contact;
+        GroundSupport support;
+        support.held = held;
+        support.velocity_fps = {3.0, 4.0};
+        support.handling = {1.0, 0.0};
+        support.point = {50.0, 108.0, -70.0};
+        ground_contact_step(s, research::ResearchState{}, configuration_of(s), flat(100.0),
+                            support, contact);
+        ASSERT_TRUE(s.research.has_value());
+        EXPECT_EQ(s.research->on_ground, 1);
+        EXPECT_FALSE(s.destroyed);
+        if (held) {
+            EXPECT_EQ(s.position_ft[0], 50.0);
+            EXPECT_EQ(s.position_ft[2], -70.0);
+            EXPECT_EQ(s.velocity_fps[0], 0.0);
+            EXPECT_EQ(s.velocity_fps[2], 0.0);
+            EXPECT_EQ(s.airspeed_fps, 5.0);
+        } else {
+            EXPECT_NE(s.velocity_fps[2], 0.0);
+        }
+    }
 }
 
 // The tick routines are pure over fresh copies and give fixed bits.
