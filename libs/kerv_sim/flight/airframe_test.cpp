@@ -487,5 +487,32 @@ TEST(AirframeDeterminism, FreshRunsGiveTheSameBits) {
     EXPECT_EQ(bits(a[3]), 0x4002206d3a06d3a0ULL);
 }
 
+TEST(AirframeDeterminism, GroundContactFreshRunsGiveTheSameBits) {
+    auto run = [](bool research) {
+        state::FlightState s = descending(true, 99.3);
+        s.velocity_fps = {17.25, -13.5, 181.75};
+        s.climb_rate_fps = -13.5;
+        s.gear_position = research ? 1.0 : 0.0;
+        gear_contact::GearContact contact;
+        GroundSupport support;
+        support.handling = {0.7, 0.3};
+        support.point = {1.5, 99.3, 2.5};
+        std::optional<research::ResearchState> adapter;
+        if (research)
+            adapter.emplace();
+        ground_contact_step(s, adapter, configuration_of(s), flat(91.7), support, contact);
+        return std::array<double, 3>{s.position_ft[2], s.airspeed_fps, s.climb_rate_fps};
+    };
+    for (const bool research : {false, true}) {
+        SCOPED_TRACE(research);
+        const auto a = run(research);
+        const auto b = run(research);
+        for (std::size_t i = 0; i < a.size(); ++i)
+            EXPECT_EQ(bits(a[i]), bits(b[i])) << i;
+        // A fingerprint of the three results.
+        EXPECT_EQ(bits(a[0]) ^ bits(a[1]) ^ bits(a[2]), research ? 0x0076c126022fbdc4ULL : 0x0052f516746f8206ULL);
+    }
+}
+
 } // namespace
 } // namespace kerv_sim::flight::airframe
