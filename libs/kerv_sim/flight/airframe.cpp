@@ -27,9 +27,8 @@ constexpr double kGravityFps2 = 32.174;
 constexpr double kTickSeconds = 1.0 / 120.0;
 
 const Envelope& one_g_envelope(const std::vector<Envelope>& envelopes) {
-    for (const auto& e : envelopes)
-        if (e.g == 1)
-            return e;
+    if (const Envelope* level = kerv_formats::aircraft::find_envelope(envelopes, 1))
+        return *level;
     throw std::logic_error("flight configuration has no 1-G envelope");
 }
 
@@ -226,13 +225,7 @@ void ground_contact_step(state::FlightState& state, std::optional<research::Rese
         strike.code = kGroundStrikeCode;
         if (state.cheats.no_crashes) {
             strike.strike = 1;
-            auto& v = state.velocity_fps;
-            altitude = contact_height + 1.0;
-            v[1] = math::fmax_keep(-0.5 * v[1], 20.0);
-            if (state.pitch_rad < 0.0)
-                state.pitch_rad = -0.5 * state.pitch_rad;
-            state.airspeed_fps = math::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-            state.climb_rate_fps = v[1];
+            gear_contact::bounce(state, contact_height, state.velocity_fps[1]);
         } else {
             strike.strike = 0;
             altitude = contact_height;
