@@ -60,15 +60,8 @@ constexpr bool is_unicode_white_space(char32_t c) {
 // The byte length of the White_Space character that starts `text`, or 0 when it starts with
 // another character or with bytes that are not valid UTF-8.
 inline std::size_t white_space_at_front(std::string_view text) {
-    const std::size_t length = utf8::valid_sequence_length(text);
-    if (length == 0)
-        return 0;
-    const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
-    constexpr std::uint8_t kLeadBits[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
-    char32_t c = byte(0) & kLeadBits[length];
-    for (std::size_t i = 1; i < length; ++i)
-        c = (c << 6) | (byte(i) & 0x3F);
-    return is_unicode_white_space(c) ? length : 0;
+    const auto c = utf8::decode_first(text);
+    return c && is_unicode_white_space(c->value) ? c->length : 0;
 }
 
 // The byte length of the White_Space character that ends `text`, or 0 as above.

@@ -44,6 +44,18 @@ std::size_t valid_sequence_length(std::string_view text) {
         reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
+std::optional<DecodedChar> decode_first(std::string_view text) {
+    const std::size_t length = valid_sequence_length(text);
+    if (length == 0)
+        return std::nullopt;
+    const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
+    constexpr std::uint8_t kLeadBits[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+    char32_t c = byte(0) & kLeadBits[length];
+    for (std::size_t i = 1; i < length; ++i)
+        c = (c << 6) | (byte(i) & 0x3F);
+    return DecodedChar{c, length};
+}
+
 bool is_valid_utf8(std::span<const std::uint8_t> bytes) {
     while (!bytes.empty()) {
         const std::size_t length = valid_sequence_length(bytes);

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -13,6 +14,13 @@ namespace kerv_codec::utf8 {
 // invalid, truncated or `bytes` is empty.
 std::size_t valid_sequence_length(std::span<const std::uint8_t> bytes);
 std::size_t valid_sequence_length(std::string_view text);
+
+struct DecodedChar {
+    char32_t value = 0;
+    std::size_t length = 0; // bytes
+};
+// The character of the valid sequence at the start of `text`, or nothing as above.
+std::optional<DecodedChar> decode_first(std::string_view text);
 
 bool is_valid_utf8(std::span<const std::uint8_t> bytes);
 bool is_valid_utf8(std::string_view text);

@@ -14,27 +14,14 @@ namespace {
 
 using resource::invalid_data;
 
-// Decodes the code point at `pos` of valid UTF-8 text; `length` receives its byte count.
-char32_t decode_at(std::string_view text, std::size_t pos, std::size_t& length) {
-    const auto b0 = static_cast<std::uint8_t>(text[pos]);
-    if (b0 < 0x80) {
-        length = 1;
-        return b0;
-    }
-    std::size_t count = b0 >= 0xF0 ? 4 : b0 >= 0xE0 ? 3 : 2;
-    count = std::min(count, text.size() - pos);
-    char32_t value = b0 & (0x7F >> count);
-    for (std::size_t k = 1; k < count; ++k)
-        value = (value << 6) | (static_cast<std::uint8_t>(text[pos + k]) & 0x3F);
-    length = count;
-    return value;
-}
-
 // Position and byte length of the first whitespace code point, or npos.
 std::size_t find_whitespace(std::string_view text, std::size_t& length) {
     std::size_t pos = 0;
     while (pos < text.size()) {
-        if (kerv_codec::text::is_unicode_white_space(decode_at(text, pos, length)))
+        // The text is valid UTF-8 here; a stray byte would count as one character.
+        const auto c = kerv_codec::utf8::decode_first(text.substr(pos));
+        length = c ? c->length : 1;
+        if (c && kerv_codec::text::is_unicode_white_space(c->value))
             return pos;
         pos += length;
     }
