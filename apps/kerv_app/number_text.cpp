@@ -1,6 +1,7 @@
 #include "kerv_app/number_text.hpp"
 
-#include <array>
+#include "kerv_codec/text.hpp"
+
 #include <charconv>
 #include <cstdlib>
 #include <limits>
@@ -8,47 +9,6 @@
 namespace kerv_app {
 
 namespace {
-
-// Unicode white space (the White_Space property), as UTF-8.
-constexpr std::array<std::string_view, 19> kWideSpaces{
-    "\xC2\x85",     "\xC2\xA0",     "\xE1\x9A\x80", "\xE2\x80\x80", "\xE2\x80\x81",
-    "\xE2\x80\x82", "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86",
-    "\xE2\x80\x87", "\xE2\x80\x88", "\xE2\x80\x89", "\xE2\x80\x8A", "\xE2\x80\xA8",
-    "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F", "\xE3\x80\x80"};
-
-std::size_t space_at_front(std::string_view text) {
-  if (!text.empty() && (text[0] == ' ' || (text[0] >= '\t' && text[0] <= '\r'))) {
-    return 1;
-  }
-  for (const std::string_view space : kWideSpaces) {
-    if (text.starts_with(space)) {
-      return space.size();
-    }
-  }
-  return 0;
-}
-
-std::size_t space_at_back(std::string_view text) {
-  if (!text.empty() && (text.back() == ' ' || (text.back() >= '\t' && text.back() <= '\r'))) {
-    return 1;
-  }
-  for (const std::string_view space : kWideSpaces) {
-    if (text.ends_with(space)) {
-      return space.size();
-    }
-  }
-  return 0;
-}
-
-std::string_view trim(std::string_view text) {
-  for (std::size_t n = space_at_front(text); n != 0; n = space_at_front(text)) {
-    text.remove_prefix(n);
-  }
-  for (std::size_t n = space_at_back(text); n != 0; n = space_at_back(text)) {
-    text.remove_suffix(n);
-  }
-  return text;
-}
 
 std::string not_a_number(std::string_view option, std::string_view value) {
   std::string message(option);
@@ -61,7 +21,7 @@ std::string not_a_number(std::string_view option, std::string_view value) {
 std::expected<std::uint64_t, std::string> parse_unsigned(std::string_view option,
                                                          std::string_view value,
                                                          std::uint64_t max) {
-  std::string_view digits = trim(value);
+  std::string_view digits = kerv_codec::text::trim_white_space(value);
   if (digits.starts_with('+')) {
     digits.remove_prefix(1);
   }
@@ -86,7 +46,7 @@ std::expected<std::uint64_t, std::string> parse_unsigned(std::string_view option
 
 std::expected<double, std::string> parse_f64_text(std::string_view option,
                                                   std::string_view value) {
-  std::string_view text = trim(value);
+  std::string_view text = kerv_codec::text::trim_white_space(value);
   bool negative = false;
   if (text.starts_with('+') || text.starts_with('-')) {
     negative = text[0] == '-';

@@ -16,22 +16,6 @@ namespace kerv_app::testing {
 
 namespace fs = std::filesystem;
 
-TempDir::TempDir() {
-    static std::atomic<unsigned> counter{0};
-    std::random_device device;
-    const std::uint64_t tag = (static_cast<std::uint64_t>(device()) << 32) ^ device();
-    path_ =
-        fs::temp_directory_path() / ("kerv-app-test-" + std::to_string(tag) + "-" +
-                                     std::to_string(getpid()) + "-" + std::to_string(counter++));
-    fs::create_directories(path_);
-    path_ = fs::canonical(path_);
-}
-
-TempDir::~TempDir() {
-    std::error_code code;
-    fs::remove_all(path_, code);
-}
-
 std::string read_text(const fs::path& path) {
     std::ifstream file(path, std::ios::binary);
     if (!file)

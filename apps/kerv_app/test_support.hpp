@@ -2,6 +2,8 @@
 // Helpers of the shell's tests: scratch folders, environment overrides, a forked child that
 // runs process-wide code in isolation, and a runner of the built program.
 
+#include "kerv_test_support/temp_dir.hpp"
+
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -12,19 +14,10 @@
 
 namespace kerv_app::testing {
 
-// A new empty folder in the temporary folder, removed with its content when dropped.
-class TempDir {
+// A scratch folder named after this program.
+class TempDir : public kerv_test_support::TempDir {
 public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
-
-private:
-    std::filesystem::path path_;
+    TempDir() : kerv_test_support::TempDir("kerv-app-test-") {}
 };
 
 std::string read_text(const std::filesystem::path& path);

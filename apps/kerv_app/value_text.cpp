@@ -1,5 +1,7 @@
 #include "kerv_app/value_text.hpp"
 
+#include "kerv_codec/text.hpp"
+
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -94,17 +96,6 @@ std::vector<std::string_view> split_all(std::string_view text, char separator) {
 
 namespace {
 
-// Unicode white space beyond ASCII, as UTF-8.
-constexpr std::array<std::string_view, 19> kWideSpaces{
-    "\xC2\x85",     "\xC2\xA0",     "\xE1\x9A\x80", "\xE2\x80\x80", "\xE2\x80\x81",
-    "\xE2\x80\x82", "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86",
-    "\xE2\x80\x87", "\xE2\x80\x88", "\xE2\x80\x89", "\xE2\x80\x8A", "\xE2\x80\xA8",
-    "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F", "\xE3\x80\x80"};
-
-bool ascii_space(char c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
 void append_utf8(std::string& out, std::uint32_t code) {
     if (code < 0x80) {
         out += static_cast<char>(code);
@@ -128,28 +119,7 @@ constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 } // namespace
 
 std::string_view trim_space(std::string_view text) {
-    for (bool changed = true; changed;) {
-        changed = false;
-        if (!text.empty() && ascii_space(text.front())) {
-            text.remove_prefix(1);
-            changed = true;
-        }
-        if (!text.empty() && ascii_space(text.back())) {
-            text.remove_suffix(1);
-            changed = true;
-        }
-        for (const std::string_view space : kWideSpaces) {
-            if (text.starts_with(space)) {
-                text.remove_prefix(space.size());
-                changed = true;
-            }
-            if (text.ends_with(space)) {
-                text.remove_suffix(space.size());
-                changed = true;
-            }
-        }
-    }
-    return text;
+    return kerv_codec::text::trim_white_space(text);
 }
 
 std::string lossy_utf8(std::string_view bytes) {

@@ -2,6 +2,8 @@
 
 #include "kerv_extract/driver.hpp"
 
+#include "kerv_codec/text.hpp"
+
 #include <algorithm>
 #include <limits>
 
@@ -39,10 +41,7 @@ std::unexpected<ExtractError> number_error(std::string kind, std::string message
 }
 
 std::expected<std::string, ExtractError> parse_theater(std::string_view value) {
-    std::string code(value);
-    for (char& c : code)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
+    std::string code = kerv_codec::text::ascii_upper(value);
     if (code == "ALL" || std::ranges::find(kTheaterCodes, code) != kTheaterCodes.end())
         return code;
     std::string message = "Unknown theater " + code + "; use all or one of: ";

@@ -2,6 +2,8 @@
 
 #include "kerv_extract/platform.hpp"
 
+#include "kerv_codec/text.hpp"
+
 #include <algorithm>
 #include <atomic>
 #include <system_error>
@@ -14,14 +16,8 @@ using records::own_error;
 
 namespace {
 
-unsigned char upper(unsigned char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 'a' + 'A') : c;
-}
-
 bool is_device_stem(std::string_view stem) {
-    std::string upper_stem;
-    for (const char c : stem)
-        upper_stem.push_back(static_cast<char>(upper(static_cast<unsigned char>(c))));
+    const std::string upper_stem = kerv_codec::text::ascii_upper(stem);
     if (upper_stem == "CON" || upper_stem == "PRN" || upper_stem == "AUX" || upper_stem == "NUL")
         return true;
     return upper_stem.size() == 4 &&
@@ -106,11 +102,7 @@ std::string relative_output_path(const RelativeDir& dir, std::string_view name) 
 }
 
 std::string output_key(std::string_view relative_path) {
-    std::string key(relative_path);
-    for (char& c : key)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return key;
+    return kerv_codec::text::ascii_lower(relative_path);
 }
 
 std::optional<std::string_view> plan_output(const RelativeDir& dir, std::string_view name,

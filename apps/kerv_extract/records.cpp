@@ -2,56 +2,19 @@
 
 #include "kerv_extract/platform.hpp"
 
+#include "kerv_codec/text.hpp"
+#include "kerv_codec/utf8.hpp"
+
 #include <optional>
 
 namespace kerv_extract::records {
 
 namespace {
 
-unsigned char ascii_upper(unsigned char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 'a' + 'A') : c;
-}
-
 void append_hex4(std::string& out, unsigned value) {
     static constexpr char kDigits[] = "0123456789abcdef";
     for (int shift = 12; shift >= 0; shift -= 4)
         out.push_back(kDigits[(value >> shift) & 0xF]);
-}
-
-// Length of the valid UTF-8 sequence at the start of `bytes`, or 0 when it is invalid.
-std::size_t utf8_sequence_length(std::string_view bytes) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
-    const unsigned char lead = byte(0);
-    if (lead < 0x80)
-        return 1;
-    std::size_t length = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0)
-            low = 0xA0;
-        else if (lead == 0xED)
-            high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0)
-            low = 0x90;
-        else if (lead == 0xF4)
-            high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (bytes.size() < length)
-        return 0;
-    if (byte(1) < low || byte(1) > high)
-        return 0;
-    for (std::size_t i = 2; i < length; ++i)
-        if (byte(i) < 0x80 || byte(i) > 0xBF)
-            return 0;
-    return length;
 }
 
 } // namespace
@@ -130,7 +93,7 @@ namespace {
 void append_escaped(std::string& out, std::string_view text, bool quoting) {
     static constexpr char kDigits[] = "0123456789abcdef";
     while (!text.empty()) {
-        const std::size_t length = utf8_sequence_length(text);
+        const std::size_t length = kerv_codec::utf8::valid_sequence_length(text);
         const auto byte = static_cast<unsigned char>(text.front());
         if (length == 0) {
             out += "\\x";
@@ -193,12 +156,8 @@ std::string render_error(const ExtractError& error) {
 }
 
 bool glob_match(std::string_view pattern, std::string_view text) {
-    const auto pat = [&](std::size_t i) {
-        return ascii_upper(static_cast<unsigned char>(pattern[i]));
-    };
-    const auto txt = [&](std::size_t i) {
-        return ascii_upper(static_cast<unsigned char>(text[i]));
-    };
+    const auto pat = [&](std::size_t i) { return kerv_codec::text::ascii_upper(pattern[i]); };
+    const auto txt = [&](std::size_t i) { return kerv_codec::text::ascii_upper(text[i]); };
     std::size_t t = 0;
     std::size_t p = 0;
     std::optional<std::size_t> star;
@@ -263,7 +222,7 @@ std::string valid_utf8(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());
     while (!bytes.empty()) {
-        const std::size_t length = utf8_sequence_length(bytes);
+        const std::size_t length = kerv_codec::utf8::valid_sequence_length(bytes);
         if (length == 0) {
             out += "\xEF\xBF\xBD";
             bytes.remove_prefix(1);
@@ -293,11 +252,6 @@ std::string path_text(const std::filesystem::path& path) {
 #else
     return valid_utf8(path.native());
 #endif
-}
-
-std::filesystem::path path_from_utf8(std::string_view text) {
-    return std::filesystem::path(
-        std::u8string_view(reinterpret_cast<const char8_t*>(text.data()), text.size()));
 }
 
 } // namespace kerv_extract::records

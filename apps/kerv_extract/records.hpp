@@ -3,6 +3,7 @@
 // selected resource, the error of a run, the name pattern test and the JSON text rules.
 
 #include "kerv_formats/aircraft.hpp"
+#include "kerv_formats/file.hpp"
 #include "kerv_formats/resource.hpp"
 
 #include <cstdint>
@@ -94,6 +95,6 @@ std::string path_text(const std::filesystem::path& path);
 // Replaces every invalid UTF-8 sequence of `bytes` with U+FFFD.
 std::string valid_utf8(std::string_view bytes);
 // A path from UTF-8 text.
-std::filesystem::path path_from_utf8(std::string_view text);
+using kerv_formats::file::path_from_utf8;
 
 } // namespace kerv_extract::records

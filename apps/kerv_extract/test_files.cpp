@@ -27,26 +27,6 @@ namespace kerv_extract::testing {
 
 namespace fs = std::filesystem;
 
-TempDir::TempDir() {
-    static std::atomic<unsigned> counter{0};
-    std::random_device device;
-    const std::uint64_t tag = (static_cast<std::uint64_t>(device()) << 32) ^ device();
-    path_ = fs::temp_directory_path() /
-            ("kerv-extract-test-" + std::to_string(tag) + "-" + std::to_string(counter++));
-    fs::create_directories(path_);
-    path_ = fs::canonical(path_);
-}
-
-TempDir::~TempDir() {
-    std::error_code code;
-    // Folders made read-only by a test are opened again before removal.
-    for (auto it = fs::recursive_directory_iterator(path_, code);
-         !code && it != fs::recursive_directory_iterator(); it.increment(code))
-        if (it->is_directory(code) && !it->is_symlink(code))
-            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, code);
-    fs::remove_all(path_, code);
-}
-
 void write_file(const fs::path& path, std::span<const std::uint8_t> bytes) {
     if (path.has_parent_path())
         fs::create_directories(path.parent_path());

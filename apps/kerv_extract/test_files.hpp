@@ -2,6 +2,8 @@
 // Test helpers: a scratch folder per test, small file helpers, and a runner of the built
 // program that captures its output streams and exit status.
 
+#include "kerv_test_support/temp_dir.hpp"
+
 #include <cstdint>
 #include <filesystem>
 #include <span>
@@ -11,19 +13,10 @@
 
 namespace kerv_extract::testing {
 
-// A new empty folder in the temporary folder, removed with its content when dropped.
-class TempDir {
+// A scratch folder named after this program.
+class TempDir : public kerv_test_support::TempDir {
 public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
-
-private:
-    std::filesystem::path path_;
+    TempDir() : kerv_test_support::TempDir("kerv-extract-test-") {}
 };
 
 // Writes `bytes` to `path`, creating its parent folders.

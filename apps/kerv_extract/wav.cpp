@@ -1,23 +1,17 @@
 #include "kerv_extract/wav.hpp"
 
 #include "kerv_formats/equipment.hpp"
+#include "kerv_formats/resource.hpp"
 
 namespace kerv_extract::wav {
 
 namespace {
 
+using kerv_formats::resource::append_u16_le;
+using kerv_formats::resource::append_u32_le;
+
 void put_text(std::vector<std::uint8_t>& out, std::string_view text) {
     out.insert(out.end(), text.begin(), text.end());
-}
-
-void put_u16(std::vector<std::uint8_t>& out, std::uint16_t value) {
-    out.push_back(static_cast<std::uint8_t>(value));
-    out.push_back(static_cast<std::uint8_t>(value >> 8));
-}
-
-void put_u32(std::vector<std::uint8_t>& out, std::uint32_t value) {
-    for (unsigned shift = 0; shift < 32; shift += 8)
-        out.push_back(static_cast<std::uint8_t>(value >> shift));
 }
 
 } // namespace
@@ -29,18 +23,18 @@ std::vector<std::uint8_t> pcm_to_wav(const kerv_formats::pcm::PcmSound& sound) {
     std::vector<std::uint8_t> out;
     out.reserve(44 + count + pad);
     put_text(out, "RIFF");
-    put_u32(out, static_cast<std::uint32_t>(36 + count + pad));
+    append_u32_le(out, static_cast<std::uint32_t>(36 + count + pad));
     put_text(out, "WAVE");
     put_text(out, "fmt ");
-    put_u32(out, 16);
-    put_u16(out, 1); // integer PCM
-    put_u16(out, 1); // one channel
-    put_u32(out, sound.sample_rate);
-    put_u32(out, sound.sample_rate); // one byte per sample
-    put_u16(out, 1);                 // block align
-    put_u16(out, 8);                 // bits per sample
+    append_u32_le(out, 16);
+    append_u16_le(out, 1); // integer PCM
+    append_u16_le(out, 1); // one channel
+    append_u32_le(out, sound.sample_rate);
+    append_u32_le(out, sound.sample_rate); // one byte per sample
+    append_u16_le(out, 1);                 // block align
+    append_u16_le(out, 8);                 // bits per sample
     put_text(out, "data");
-    put_u32(out, static_cast<std::uint32_t>(count));
+    append_u32_le(out, static_cast<std::uint32_t>(count));
     out.insert(out.end(), sound.samples.begin(), sound.samples.end());
     if (pad != 0)
         out.push_back(0);

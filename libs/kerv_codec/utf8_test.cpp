@@ -38,6 +38,31 @@ TEST(Utf8, AcceptsWellFormedAndRejectsMalformed) {
         EXPECT_FALSE(is_valid_utf8(text));
 }
 
+// The first sequence only counts; what follows it does not matter.
+TEST(Utf8, MeasuresTheLeadingSequence) {
+    const struct {
+        std::string_view text;
+        std::size_t length;
+    } cases[] = {
+        {"", 0},
+        {"ab", 1},
+        {"\xc3\xa9\xff", 2},
+        {"\xe2\x82\xac\x80", 3},
+        {"\xf0\x9f\x98\x80z", 4},
+        {"\x80\x61", 0},     // continuation byte first
+        {"\xe2\x82", 0},     // truncated
+        {"\xed\xa0\x80", 0}, // surrogate
+        {"\xc0\xaf\x61", 0}, // overlong
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(kerv_codec::utf8::valid_sequence_length(c.text), c.length) << c.text;
+        const auto decoded = kerv_codec::utf8::decode_first(c.text);
+        EXPECT_EQ(decoded ? decoded->length : 0, c.length) << c.text;
+    }
+    EXPECT_EQ(kerv_codec::utf8::decode_first("\xf0\x9f\x98\x80z")->value, U'\U0001F600');
+    EXPECT_EQ(kerv_codec::utf8::decode_first("\xc3\xa9")->value, U'\u00E9');
+}
+
 // The executors each configuration gives, from the processor count or the variable's text.
 
 } // namespace

@@ -407,10 +407,13 @@ std::optional<std::pair<double, double>> envelope_bounds(std::span<const Envelop
     return std::pair{minimum, maximum};
 }
 
-double brf_field_number(const AircraftRecord& record, std::string_view name) {
+const brf::BrfStatement* find_field(const AircraftRecord& record, std::string_view name) {
     const brf::BrfStatement* statement = record.flight_fields.find(name);
-    if (statement == nullptr)
-        statement = record.object_fields.find(name);
+    return statement != nullptr ? statement : record.object_fields.find(name);
+}
+
+double brf_field_number(const AircraftRecord& record, std::string_view name) {
+    const brf::BrfStatement* statement = find_field(record, name);
     if (statement == nullptr)
         return 0.0;
     const auto value = brf::read_brf_number(*statement);

@@ -164,6 +164,9 @@ FormatResult<std::optional<std::string>> brf_resource_reference(const brf::BrfDo
 std::optional<std::pair<double, double>> envelope_bounds(std::span<const EnvelopePoint> points,
                                                          double altitude_ft);
 
+// The field `name` of the flight part, else of the object part, or none.
+const brf::BrfStatement* find_field(const AircraftRecord& record, std::string_view name);
+
 // A numeric field of the flight part, else of the object part; 0.0 for a name in neither or a
 // field that does not read as a number. Callers that must tell those apart read the records.
 double brf_field_number(const AircraftRecord& record, std::string_view name);

@@ -14,54 +14,14 @@ namespace {
 
 using resource::invalid_data;
 
-// Decodes the code point at `pos` of valid UTF-8 text; `length` receives its byte count.
-char32_t decode_at(std::string_view text, std::size_t pos, std::size_t& length) {
-    const auto b0 = static_cast<std::uint8_t>(text[pos]);
-    if (b0 < 0x80) {
-        length = 1;
-        return b0;
-    }
-    std::size_t count = b0 >= 0xF0 ? 4 : b0 >= 0xE0 ? 3 : 2;
-    count = std::min(count, text.size() - pos);
-    char32_t value = b0 & (0x7F >> count);
-    for (std::size_t k = 1; k < count; ++k)
-        value = (value << 6) | (static_cast<std::uint8_t>(text[pos + k]) & 0x3F);
-    length = count;
-    return value;
-}
-
-// Start of the code point that ends at `end` (exclusive).
-std::size_t previous_start(std::string_view text, std::size_t end) {
-    std::size_t pos = end - 1;
-    while (pos > 0 && (static_cast<std::uint8_t>(text[pos]) & 0xC0) == 0x80)
-        --pos;
-    return pos;
-}
-
-std::string_view trim(std::string_view text) {
-    std::size_t begin = 0;
-    while (begin < text.size()) {
-        std::size_t length = 0;
-        if (!kerv_codec::text::is_unicode_white_space(decode_at(text, begin, length)))
-            break;
-        begin += length;
-    }
-    std::size_t end = text.size();
-    while (end > begin) {
-        const std::size_t start = previous_start(text, end);
-        std::size_t length = 0;
-        if (!kerv_codec::text::is_unicode_white_space(decode_at(text, start, length)))
-            break;
-        end = start;
-    }
-    return text.substr(begin, end - begin);
-}
-
 // Position and byte length of the first whitespace code point, or npos.
 std::size_t find_whitespace(std::string_view text, std::size_t& length) {
     std::size_t pos = 0;
     while (pos < text.size()) {
-        if (kerv_codec::text::is_unicode_white_space(decode_at(text, pos, length)))
+        // The text is valid UTF-8 here; a stray byte would count as one character.
+        const auto c = kerv_codec::utf8::decode_first(text.substr(pos));
+        length = c ? c->length : 1;
+        if (c && kerv_codec::text::is_unicode_white_space(c->value))
             return pos;
         pos += length;
     }
@@ -227,7 +187,7 @@ FormatResult<BrfDocument> parse_brf(Resource bytes) {
 
         if (const std::size_t comment = line.find(';'); comment != std::string_view::npos)
             line = line.substr(0, comment);
-        line = trim(line);
+        line = kerv_codec::text::trim_white_space(line);
         if (line.empty())
             continue;
         if (ended)
@@ -250,7 +210,8 @@ FormatResult<BrfDocument> parse_brf(Resource bytes) {
             return invalid_data("invalid BRF statement");
         BrfStatement statement;
         statement.keyword = std::string(line.substr(0, space));
-        std::string_view operand = trim(line.substr(space + space_length));
+        std::string_view operand =
+            kerv_codec::text::trim_white_space(line.substr(space + space_length));
         if (!operand.empty() && operand.front() == '^') {
             statement.caret = true;
             operand.remove_prefix(1);

@@ -4,6 +4,8 @@
 // the two borders: retail bytes are decoded when read, and each character is mapped back to its
 // code-page byte when it is drawn with a retail font.
 
+#include "kerv_codec/utf8.hpp"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -40,10 +42,7 @@ bool is_code_page_text_char(char32_t c);
 // Appends the UTF-8 form of `c` (a Unicode scalar value) to `out`.
 void append_utf8(std::string& out, char32_t c);
 
-struct Utf8Char {
-    char32_t value = 0;
-    std::size_t length = 0; // bytes
-};
+using Utf8Char = kerv_codec::utf8::DecodedChar;
 // The character at the start of non-empty UTF-8 text, or nothing when the text does not start
 // with a well-formed sequence (truncated, overlong, a surrogate or above U+10FFFF).
 std::optional<Utf8Char> decode_utf8_char(std::string_view text);

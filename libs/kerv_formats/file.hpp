@@ -15,6 +15,12 @@
 
 namespace kerv_formats::file {
 
+// A path from UTF-8 text, whatever the platform's own encoding of names.
+inline std::filesystem::path path_from_utf8(std::string_view text) {
+    return std::filesystem::path(
+        std::u8string_view(reinterpret_cast<const char8_t*>(text.data()), text.size()));
+}
+
 // An open read-only file handle; closed when dropped. Move-only.
 class File {
 public:

@@ -101,22 +101,6 @@ bool starts_with_white_space(std::string_view text) {
     return !text.empty() && kerv_codec::text::is_unicode_white_space(first_char(text).c);
 }
 
-std::string_view trim_white_space(std::string_view text) {
-    while (!text.empty()) {
-        const Decoded d = first_char(text);
-        if (!kerv_codec::text::is_unicode_white_space(d.c))
-            break;
-        text.remove_prefix(d.length);
-    }
-    while (!text.empty()) {
-        const Decoded d = last_char(text);
-        if (!kerv_codec::text::is_unicode_white_space(d.c))
-            break;
-        text.remove_suffix(d.length);
-    }
-    return text;
-}
-
 std::vector<std::string_view> split_white_space(std::string_view text) {
     std::vector<std::string_view> words;
     std::size_t i = 0;

@@ -9,6 +9,7 @@
 // lengths. The value routines prefix each message with the caller's context text, usually the
 // mission name, a colon and a line number ("MISSION.M:12: integer outside i32").
 
+#include "kerv_codec/text.hpp"
 #include "kerv_formats/resource.hpp"
 
 #include <array>
@@ -46,7 +47,7 @@ using IntegerTriple = std::array<std::int32_t, 3>;
 // Whether the UTF-8 text begins with a white-space character.
 bool starts_with_white_space(std::string_view text);
 // The UTF-8 text without white space at either end.
-std::string_view trim_white_space(std::string_view text);
+using kerv_codec::text::trim_white_space;
 // The non-empty words of the UTF-8 text between runs of white space.
 std::vector<std::string_view> split_white_space(std::string_view text);
 

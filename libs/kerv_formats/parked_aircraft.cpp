@@ -93,9 +93,7 @@ FormatResult<ParkedAircraftRecord> read_parked_aircraft(Resource bytes) {
 
 FormatResult<std::int32_t> diagnostic_field_number(const aircraft::AircraftRecord& record,
                                                    std::string_view name) {
-    const BrfStatement* statement = record.flight_fields.find(name);
-    if (statement == nullptr)
-        statement = record.object_fields.find(name);
+    const BrfStatement* statement = aircraft::find_field(record, name);
     if (statement == nullptr) {
         return std::unexpected(resource::make_format_error_owned(
             ErrorKind::InvalidData, "missing diagnostic field " + std::string(name)));

@@ -231,6 +231,8 @@ private:
 
 // A field of the flight part of an aircraft record.
 using FlightName = SchemaName<NameForm::Field, kFlightSchema>;
+// The four limits of an axis of the flight part.
+using FlightAxisName = SchemaName<NameForm::Axis, kFlightSchema>;
 // Fields of an aircraft record that the diagnostic reads from either part, and their axes.
 using AircraftName = SchemaName<NameForm::Field, kFlightSchema, kObjectSchema>;
 using AircraftAxisName = SchemaName<NameForm::Axis, kFlightSchema, kObjectSchema>;

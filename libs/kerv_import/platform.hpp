@@ -35,7 +35,7 @@ std::filesystem::path temp_folder();
 std::uint64_t process_id();
 
 // Paths to and from UTF-8 text, whatever the platform's own encoding of names.
-std::filesystem::path path_from_utf8(std::string_view text);
+using kerv_formats::file::path_from_utf8;
 std::string path_to_utf8(const std::filesystem::path& path);
 
 // The error for the system's last failure (errno here, GetLastError on Windows).

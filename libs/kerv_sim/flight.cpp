@@ -212,14 +212,6 @@ std::optional<std::int16_t> narrow16(std::int32_t value) {
     return static_cast<std::int16_t>(value);
 }
 
-const Envelope* one_g_envelope(std::span<const Envelope> envelopes) {
-    for (const Envelope& envelope : envelopes) {
-        if (envelope.g == 1)
-            return &envelope;
-    }
-    return nullptr;
-}
-
 } // namespace
 
 FormatResult<std::int16_t> flight_word(const BrfRecord& fields, std::string_view name) {
@@ -259,7 +251,7 @@ Report native_flight_report(const AircraftRecord& record, std::ostream& out) {
     }
 
     // Speed limits of the 1 g envelope.
-    const Envelope* one_g = one_g_envelope(record.envelopes);
+    const Envelope* one_g = kerv_formats::aircraft::find_envelope(record.envelopes, 1);
     if (one_g == nullptr)
         return other("missing 1G envelope");
     for (const std::int32_t altitude : kAltitudesFt) {

@@ -1,12 +1,28 @@
 #pragma once
 // The records of the airframe path: the limits an airframe step finds for the load factor and
-// speed, the drag figures it applies and the ground support it hands to the ground contact.
+// speed, the drag figures it applies and the ground support it hands to the ground contact;
+// and the per-tick routines that compute them and move or end the aircraft.
 
 #include "kerv_sim/flight/envelope.hpp"
+#include "kerv_sim/research.hpp"
 
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string_view>
+
+namespace kerv_sim::models::config {
+struct Configuration;
+}
+namespace kerv_sim::flight::state {
+struct FlightState;
+}
+namespace kerv_sim::flight::input {
+struct GroundSample;
+}
+namespace kerv_sim::flight::gear_contact {
+struct GearContact;
+}
 
 namespace kerv_sim::flight::airframe {
 
@@ -94,8 +110,42 @@ struct GroundSupport {
     std::array<double, 2> handling{};
     // Where a held aircraft is placed (x and z).
     std::array<double, 3> point{};
+    // The pitch input of the tick, handed on to the gear contact (the nose settles at 0 or less).
+    double pitch_input = 0.0;
 
     bool operator==(const GroundSupport&) const = default;
 };
+
+// The load-factor limits the envelopes allow at the state's speed, altitude, fuel load and
+// flaps. A configuration without a 1-G envelope is a programming error (std::logic_error).
+AirframeLimits airframe_step(const state::FlightState& state,
+                             const models::config::Configuration& config);
+
+// The tick's drag split into its terms; with a research model the drag is capped at the force
+// that stops the aircraft within one tick.
+DragBreakdown drag_breakdown(const state::FlightState& state,
+                             const models::config::Configuration& config, const DragInputs& inputs);
+
+// The state's speed as a percentage (0..100) of `reference_fps` by the retail rule; a NaN
+// reference, which that rule refuses, falls back to the plain ratio.
+double native_speed_percent(const state::FlightState& state, double reference_fps);
+
+// The aircraft meets the ground. Without a research model (`adapter` empty): at or below the
+// ground height plus the gear clearance it bounces 1 ft clear climbing at 20 ft/s or more when
+// crashes are switched off, else it is destroyed on the ground; the contact code is 8 either way.
+// With one: the adapter goes back into the state and the gear contact runs with the support's
+// wheel load, damping, point and pitch input; a held aircraft on its gear is then placed at the
+// support point and moves with the support.
+void ground_contact_step(state::FlightState& state, std::optional<research::ResearchState> adapter,
+                         const models::config::Configuration& config,
+                         const input::GroundSample& ground, const GroundSupport& support,
+                         gear_contact::GearContact& contact);
+
+// Ends the flight: destroyed, engine and afterburner off, motion zeroed, `text` posted to the
+// cockpit messages.
+void destroy_with_message(state::FlightState& state, std::string_view text);
+
+// Moves the position by one 1/120 s tick of velocity; returns the position before the move.
+std::array<double, 3> advance_position_120hz(state::FlightState& state);
 
 } // namespace kerv_sim::flight::airframe

@@ -83,6 +83,17 @@ std::uint8_t native_departure_stage(const kerv_formats::flight_model::LandingLim
             math::clamp_checked(vertical, -32768.0, 32767.0))));
 }
 
+double bounce(state::FlightState& state, double contact_height_ft, double vertical_fps) {
+    state.position_ft[1] = contact_height_ft + 1.0;
+    auto& v = state.velocity_fps;
+    v[1] = math::fmax_keep(-0.5 * vertical_fps, 20.0);
+    state.climb_rate_fps = v[1];
+    if (state.pitch_rad < 0.0)
+        state.pitch_rad = -0.5 * state.pitch_rad;
+    state.airspeed_fps = math::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    return v[1];
+}
+
 double gear_contact_step(GearContact& contact, state::FlightState& state,
                          const input::GroundSample& ground, const ContactInputs& inputs) {
     const auto& c = state::configuration_of(state);
@@ -122,14 +133,9 @@ double gear_contact_step(GearContact& contact, state::FlightState& state,
         if (touch == Touch::Crash || state.gear_position < 0.99) {
             record(state, LandingReason::Crash);
             if (inputs.bounces) {
-                altitude = g + 1.0;
-                state.climb_rate_fps = math::fmax_keep(-0.5 * state.climb_rate_fps, 20.0);
-                v[1] = state.climb_rate_fps;
-                if (state.pitch_rad < 0.0)
-                    state.pitch_rad = -0.5 * state.pitch_rad;
-                state.airspeed_fps = math::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+                const double climb = bounce(state, g, state.climb_rate_fps);
                 state.report.ground_contact.detail.flags[0] = 1;
-                return v[1];
+                return climb;
             }
             state.destroyed = true;
             state.engine_running = false;

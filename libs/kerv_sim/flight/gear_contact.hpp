@@ -52,6 +52,12 @@ std::uint8_t native_departure_stage(const kerv_formats::flight_model::LandingLim
                                     const state::FlightState& state, bool first_flag,
                                     bool second_flag);
 
+// A bounce off the ground instead of a crash: the aircraft is put one foot above
+// `contact_height_ft`, climbing at half of `vertical_fps` reversed (at least 20 ft/s), with a
+// nose-down pitch halved and turned nose-up. Returns the new climb rate, also stored in the
+// state as the climb rate and the vertical velocity.
+double bounce(state::FlightState& state, double contact_height_ft, double vertical_fps);
+
 // One tick; returns the new climb rate (ft/s), also stored in the state. The outcome goes to the
 // step report's ground contact code.
 double gear_contact_step(GearContact& contact, state::FlightState& state,

@@ -78,9 +78,7 @@ bool valid_mass_propulsion_aerodynamics_equipment(const Configuration& c) {
 bool valid_envelopes(const std::vector<kerv_formats::aircraft::Envelope>& envelopes) {
     if (envelopes.size() > kMaximumEnvelopes)
         return false;
-    bool has_one_g = false;
     for (const auto& envelope : envelopes) {
-        has_one_g = has_one_g || envelope.g == 1;
         const double g = static_cast<double>(envelope.g);
         if (g < kMinimumEnvelopeG || g > kMaximumEnvelopeG)
             return false;
@@ -93,7 +91,7 @@ bool valid_envelopes(const std::vector<kerv_formats::aircraft::Envelope>& envelo
                 return false;
         }
     }
-    return has_one_g;
+    return kerv_formats::aircraft::find_envelope(envelopes, 1) != nullptr;
 }
 
 bool valid_native_limits(const kerv_formats::flight_model::FlightProfile& profile) {
@@ -158,9 +156,8 @@ bool agrees_with_native(const Configuration& c, const NativeConfiguration& nativ
 } // namespace
 
 FormatResult<double> read_flight_field(const AircraftRecord& record, std::string_view key) {
-    const kerv_formats::brf::BrfStatement* statement = record.flight_fields.find(key);
-    if (statement == nullptr)
-        statement = record.object_fields.find(key);
+    const kerv_formats::brf::BrfStatement* statement =
+        kerv_formats::aircraft::find_field(record, key);
     if (statement == nullptr) {
         return std::unexpected(kerv_formats::resource::make_format_error_owned(
             ErrorKind::InvalidData, "missing flight field " + std::string(key)));

@@ -14,16 +14,17 @@ namespace {
 using kerv_formats::ErrorKind;
 using kerv_formats::FormatResult;
 using kerv_formats::aircraft::AircraftRecord;
+using kerv_formats::record_schemas::FlightAxisName;
 
 constexpr double kRadiansPerDegree = 0.017453292519943295;
 
 } // namespace
 
-FormatResult<std::int16_t> read_control_field(const AircraftRecord& record, std::string_view prefix,
+FormatResult<std::int16_t> read_control_field(const AircraftRecord& record, FlightAxisName prefix,
                                               std::string_view suffix) {
     std::string key;
-    key.reserve(prefix.size() + 1 + suffix.size());
-    key.append(prefix).append(".").append(suffix);
+    key.reserve(prefix.view().size() + 1 + suffix.size());
+    key.append(prefix.view()).append(".").append(suffix);
     const kerv_formats::brf::BrfStatement* statement = record.flight_fields.find(key);
     if (statement == nullptr) {
         return std::unexpected(kerv_formats::resource::make_format_error_owned(
@@ -35,7 +36,7 @@ FormatResult<std::int16_t> read_control_field(const AircraftRecord& record, std:
     return static_cast<std::int16_t>(value);
 }
 
-FormatResult<LoadedAxis> read_control_axis(const AircraftRecord& record, std::string_view prefix) {
+FormatResult<LoadedAxis> read_control_axis(const AircraftRecord& record, FlightAxisName prefix) {
     LoadedAxis axis;
     KERV_TRY(axis.minimum, read_control_field(record, prefix, "min"));
     KERV_TRY(axis.maximum, read_control_field(record, prefix, "max"));

@@ -6,6 +6,7 @@
 
 #include "kerv_formats/aircraft.hpp"
 #include "kerv_formats/flight_model.hpp"
+#include "kerv_formats/record_schemas.hpp"
 #include "kerv_formats/resource.hpp"
 
 #include <array>
@@ -34,16 +35,18 @@ struct Profile {
 
 // The PLANE-block field prefix + "." + suffix as a signed 16-bit value: "missing control field
 // <key>" when the block lacks it, "control field overflow" when it does not fit 16 bits; errors
-// of the number reader pass through.
+// of the number reader pass through. The prefix is checked against the block's fields when
+// compiling.
 kerv_formats::FormatResult<std::int16_t>
-read_control_field(const kerv_formats::aircraft::AircraftRecord& record, std::string_view prefix,
-                   std::string_view suffix);
+read_control_field(const kerv_formats::aircraft::AircraftRecord& record,
+                   kerv_formats::record_schemas::FlightAxisName prefix, std::string_view suffix);
 
 // The fields "min", "max", "acc" and "dacc" of a prefix, read in that order; an axis with
 // acceleration or deceleration below 1, a negative maximum or a positive minimum fails with
 // "invalid aircraft control response".
 kerv_formats::FormatResult<LoadedAxis>
-read_control_axis(const kerv_formats::aircraft::AircraftRecord& record, std::string_view prefix);
+read_control_axis(const kerv_formats::aircraft::AircraftRecord& record,
+                  kerv_formats::record_schemas::FlightAxisName prefix);
 
 // The roll axis "_brv.x" and the auxiliary axes "puffRot.x", "puffRot.y", "puffRot.z", read in
 // that order; the first error ends it. No hybrid roll axis.

@@ -1,5 +1,6 @@
 #include "kerv_sim/native/runways.hpp"
 
+#include "kerv_codec/text.hpp"
 #include "kerv_codec/try.hpp"
 #include "kerv_sim/checkpoint/id_set.hpp"
 
@@ -68,17 +69,6 @@ bool near_vertical(const OrientedBox& box) {
 // The height at (x, z) of the plane through `point` with normal `up`.
 double plane_height(const Vec3& up, const Vec3& point, double x, double z) {
     return point[1] - (up[0] * (x - point[0]) + up[2] * (z - point[2])) / up[1];
-}
-
-bool ascii_iequal(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -164,7 +154,7 @@ bool is_dirt_strip(const RunwaySet& set, std::uint32_t id) {
         const std::size_t slash = file.find_last_of("/\\");
         if (slash != std::string_view::npos)
             file.remove_prefix(slash + 1);
-        return ascii_iequal(file, "dtstrp.ot");
+        return kerv_codec::text::ascii_equal_ignoring_case(file, "dtstrp.ot");
     }
     return false;
 }
