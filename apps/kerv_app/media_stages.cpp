@@ -170,10 +170,7 @@ StageStep MediaStageServices::run_stage(Stage stage, run::StageContext& context)
 
 RunOutcome ImportingApplication::run_application(startup::EventLoopSlot& slot,
                                                  std::optional<std::vector<std::uint8_t>> restart_picture) {
-    auto environment = [](std::string_view name) -> std::optional<std::string> {
-        const char* value = std::getenv(std::string(name).c_str());
-        return value ? std::optional<std::string>(value) : std::nullopt;
-    };
+    const auto environment = run::process_environment;
     run::RunIo io{[this] { return run::process_argument_texts(argc_, argv_); }, environment,
                   &std::cout, &std::cerr};
     MediaStageServices services(program_, environment);

@@ -277,16 +277,9 @@ std::vector<std::string> process_argument_texts(int argc, char** argv) {
     return texts;
 }
 
-RunOutcome
-CommandLineApplication::run_application(startup::EventLoopSlot& slot,
-                                        std::optional<std::vector<std::uint8_t>> restart_picture) {
-    RunIo io{[this] { return process_argument_texts(argc_, argv_); },
-             [](std::string_view name) -> std::optional<std::string> {
-                 const char* value = std::getenv(std::string(name).c_str());
-                 return value ? std::optional<std::string>(value) : std::nullopt;
-             },
-             &std::cout, &std::cerr};
-    return run::run_application(slot, std::move(restart_picture), io, services_);
+std::optional<std::string> process_environment(std::string_view name) {
+    const char* value = std::getenv(std::string(name).c_str());
+    return value ? std::optional<std::string>(value) : std::nullopt;
 }
 
 } // namespace kerv_app::run

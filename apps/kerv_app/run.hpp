@@ -140,17 +140,7 @@ private:
 // surrogates on Windows) replaced by U+FFFD.
 std::vector<std::string> process_argument_texts(int argc, char** argv);
 
-class CommandLineApplication final : public startup::Application {
-public:
-    CommandLineApplication(int argc, char** argv) : argc_(argc), argv_(argv) {}
-    startup::RunOutcome
-    run_application(startup::EventLoopSlot& slot,
-                    std::optional<std::vector<std::uint8_t>> restart_picture) override;
-
-private:
-    int argc_;
-    char** argv_;
-    ProgramStageServices services_;
-};
+// A variable of the process environment, absent when it is not set.
+std::optional<std::string> process_environment(std::string_view name);
 
 } // namespace kerv_app::run
