@@ -37,6 +37,8 @@ public:
     IoResult<void> read(std::span<std::uint8_t> out) {
         if (limit_ - position_ < out.size())
             return fail(ErrorKind::UnexpectedEof, "failed to fill whole buffer");
+        if (out.empty())
+            return {};
         if (!file_) {
             std::memcpy(out.data(), memory_.data() + position_, out.size());
             position_ += out.size();
