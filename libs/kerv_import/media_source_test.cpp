@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <system_error>
 
 namespace {
 
@@ -84,10 +85,13 @@ TEST_F(SourceDir, ProbingRecognisesInstalledAndDiscFolders) {
               beyond.string() + " is not a Varnholm source. Choose an installed game folder, or the "
                                 "folder of a mounted disc 1.");
 
-    // A symbolic link to a container is no file of the folder.
+    // A symbolic link to a container is no file of the folder (where links can be made).
     const auto linked = folder("linked", {});
-    fs::create_symlink(setup / "setup.esa", linked / "SETUP.ESA");
-    EXPECT_FALSE(probe_media_folder(linked));
+    std::error_code link_error;
+    fs::create_symlink(setup / "setup.esa", linked / "SETUP.ESA", link_error);
+    if (!link_error) {
+        EXPECT_FALSE(probe_media_folder(linked));
+    }
 
     EXPECT_EQ(probe_media_folder(dir / "absent").error().kind, MediaSourceError::Kind::Io);
 }
@@ -136,7 +140,9 @@ TEST_F(SourceDir, DiscoveryProbesEachFolderOnceWithinItsBudget) {
     write_file(dir / "root" / "disc" / "SETUP.ESA", container_bytes());
     fs::create_directories(dir / "root" / "empty");
     fs::create_directories(dir / "elsewhere");
-    fs::create_directory_symlink(dir / "root" / "game", dir / "elsewhere" / "alias");
+    // A folder reached again through a link is not walked twice (where links can be made).
+    std::error_code link_error;
+    fs::create_directory_symlink(dir / "root" / "game", dir / "elsewhere" / "alias", link_error);
     fs::create_directories(dir / "net" / "game");
     for (const char* name : {"VH_1.LIB", "VH_2.LIB", "VH.EXE"})
         write_file(dir / "net" / "game" / name, plain);

@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <string>
 
 namespace {
 
@@ -95,6 +96,18 @@ TEST(MultiplayerAssets, FirstMissingOrBrokenAssetInListOrder) {
     EXPECT_FALSE(is_multiplayer_asset("KERV_TERRAIN_V2"));
 }
 
+// Sets or, with no value, removes a variable of this process's environment.
+void set_environment(const char* name, const char* value) {
+#ifdef _WIN32
+    _putenv_s(name, value != nullptr ? value : "");
+#else
+    if (value != nullptr)
+        ::setenv(name, value, 1);
+    else
+        ::unsetenv(name);
+#endif
+}
+
 TEST(DataCaches, LocationsFollowTheDataDirectory) {
     const fs::path dir = fs::temp_directory_path() / "kerv-data-caches-test";
     fs::remove_all(dir);
@@ -102,18 +115,25 @@ TEST(DataCaches, LocationsFollowTheDataDirectory) {
     std::ofstream(dir / "menu-2.pack") << "abc";
     std::ofstream(dir / "notes.txt") << "x";
 
-    ::unsetenv("KERV_CITY_CACHE");
+    set_environment("KERV_CITY_CACHE", nullptr);
     kerv_world::city::cache::set_city_cache_root(dir);
     EXPECT_EQ(kerv_world::city::cache::city_cache_location(), dir / "city-cache");
-    ::setenv("KERV_CITY_CACHE", "0", 1);
+    set_environment("KERV_CITY_CACHE", "0");
     EXPECT_EQ(kerv_world::city::cache::city_cache_location(), std::nullopt);
-    ::unsetenv("KERV_CITY_CACHE");
+    set_environment("KERV_CITY_CACHE", nullptr);
 
     kerv_app::vegetation_cache::configure_vegetation_cache(dir);
     const auto settings = kerv_app::vegetation_cache::vegetation_cache_settings();
     ASSERT_TRUE(settings);
     EXPECT_EQ(settings->dir, dir / "vegetation-cache");
-    EXPECT_EQ(settings->fingerprint, "[(\"" + (dir / "menu-2.pack").string() + "\", 3)]");
+    // The fingerprint quotes the path as text, escaping its backslashes.
+    std::string quoted;
+    for (const char c : (dir / "menu-2.pack").string()) {
+        if (c == '\\')
+            quoted += '\\';
+        quoted += c;
+    }
+    EXPECT_EQ(settings->fingerprint, "[(\"" + quoted + "\", 3)]");
     fs::remove_all(dir);
 }
 
