@@ -97,15 +97,6 @@ const IdentityRow& row_of(AircraftId id) {
     return kIdentities[index];
 }
 
-std::string lower_ascii(std::string_view text) {
-    std::string copy(text);
-    for (char& c : copy) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return copy;
-}
-
 const std::string& supported_aircraft_message() {
     static const std::string message = [] {
         std::string text = "supported aircraft: ";
@@ -153,7 +144,7 @@ std::span<const AircraftId> all_aircraft_ids() {
 }
 
 FormatResult<AircraftId> parse_aircraft_id(std::string_view text) {
-    const std::string lowered = lower_ascii(text);
+    const std::string lowered = kerv_codec::text::ascii_lower(text);
     for (const IdentityRow& row : kIdentities) {
         for (std::size_t i = 0; i < row.accepted_count; ++i) {
             if (row.accepted[i] == lowered)

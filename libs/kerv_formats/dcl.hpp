@@ -43,7 +43,7 @@ FormatResult<std::uint16_t> decode_dcl_symbol(const DclCodeTable& table, DclBitR
 // of at most `limit` output bytes take.
 constexpr std::uint64_t dcl_stored_allowance(std::uint64_t limit, std::uint64_t slack) {
     constexpr std::uint64_t kMax = ~std::uint64_t{0};
-    if (slack > kMax || limit > (kMax - slack) / 2)
+    if (limit > (kMax - slack) / 2)
         return kMax;
     return 2 * limit + slack;
 }

@@ -1,5 +1,6 @@
 #include "kerv_formats/mission.hpp"
 
+#include "kerv_codec/text.hpp"
 #include "kerv_codec/try.hpp"
 #include "kerv_formats/theater.hpp"
 
@@ -99,8 +100,7 @@ std::uint8_t resolve_nationality(std::int32_t value, std::optional<std::string_v
     if (theater && !theater->empty()) {
         const auto code = theater::theater_code_of(*theater);
         char first = code ? code->front() : theater->front();
-        if (first >= 'a' && first <= 'z')
-            first = static_cast<char>(first - 'a' + 'A');
+        first = kerv_codec::text::ascii_upper(first);
         if (first == 'K' || first == 'T' || first == 'U') {
             switch (v) {
             case 5:

@@ -170,8 +170,7 @@ FormatResult<std::string> canonical_resource_name(std::string_view text, std::st
     std::string name(text);
     bool valid = !name.empty() && name.size() <= kMaxResourceNameBytes;
     for (char& c : name) {
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
+        c = kerv_codec::text::ascii_upper(c);
         valid = valid && ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '$' ||
                           c == '.' || c == '_' || c == '~');
     }
@@ -331,12 +330,7 @@ std::optional<std::span<const std::string>> debrief_section(const MissionTextSec
 std::optional<std::string> hud_panel_picture_name(std::optional<std::string_view> panel) {
     if (!panel)
         return std::nullopt;
-    std::string name(*panel);
-    for (char& c : name) {
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    }
-    return name + ".PIC";
+    return kerv_codec::text::ascii_upper(*panel) + ".PIC";
 }
 
 } // namespace kerv_formats::mission_text

@@ -1,5 +1,6 @@
 #include "kerv_formats/pcm.hpp"
 
+#include "kerv_codec/text.hpp"
 #include "kerv_codec/try.hpp"
 
 #include <algorithm>
@@ -31,7 +32,7 @@ bool ends_with_ignoring_small_letters(std::string_view name, std::string_view su
         return false;
     const std::string_view tail = name.substr(name.size() - suffix.size());
     return std::equal(tail.begin(), tail.end(), suffix.begin(), [](char c, char s) {
-        return (c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c) == s;
+        return kerv_codec::text::ascii_upper(c) == s;
     });
 }
 

@@ -120,10 +120,8 @@ std::vector<std::string> resource_name_runs(Resource bytes, std::size_t min_leng
         const std::size_t length = pos - start;
         if (length < min_length || length > max_length)
             continue;
-        std::string run(reinterpret_cast<const char*>(bytes.data() + start), length);
-        for (char& c : run)
-            c = kerv_codec::text::ascii_upper(c);
-        runs.push_back(std::move(run));
+        runs.push_back(kerv_codec::text::ascii_upper(
+            std::string_view(reinterpret_cast<const char*>(bytes.data() + start), length)));
     }
     return runs;
 }

@@ -1,6 +1,7 @@
 #include "kerv_formats/shape.hpp"
 
 #include "kerv_codec/checksum.hpp"
+#include "kerv_codec/text.hpp"
 #include "kerv_codec/try.hpp"
 #include "kerv_formats/module.hpp"
 
@@ -745,8 +746,7 @@ private:
         texture_.clear();
         append_lossy_utf8(texture_, field, length);
         for (char& c : texture_)
-            if (c >= 'a' && c <= 'z')
-                c = static_cast<char>(c - 'a' + 'A');
+            c = kerv_codec::text::ascii_upper(c);
         position_ = p + 16;
         return true;
     }

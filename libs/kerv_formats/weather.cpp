@@ -1,5 +1,6 @@
 #include "kerv_formats/weather.hpp"
 
+#include "kerv_codec/text.hpp"
 #include "kerv_codec/try.hpp"
 #include "kerv_formats/codepage.hpp"
 #include "kerv_formats/module.hpp"
@@ -98,8 +99,7 @@ FormatResult<std::string> read_name(Resource field) {
         i += decoded->length;
     }
     for (char& c : name) {
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
+        c = kerv_codec::text::ascii_upper(c);
         if (!allowed_name_char(c))
             return invalid_data("invalid weather record resource name");
     }

@@ -1,5 +1,6 @@
 #include "kerv_formats/weather/shape.hpp"
 
+#include "kerv_codec/text.hpp"
 #include "kerv_codec/try.hpp"
 #include "kerv_codec/utf8.hpp"
 #include "kerv_formats/module.hpp"
@@ -208,10 +209,7 @@ private:
             return invalid_data("unsafe weather texture name");
         if (!kerv_codec::is_valid_utf8(field.first(length)))
             return invalid_data("weather texture name");
-        texture_.assign(name);
-        for (char& c : texture_)
-            if (c >= 'a' && c <= 'z')
-                c = static_cast<char>(c - 'a' + 'A');
+        texture_ = kerv_codec::text::ascii_upper(name);
         return {};
     }
 
