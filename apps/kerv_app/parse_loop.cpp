@@ -3,6 +3,8 @@
 #include "kerv_app/option_table.hpp"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <unordered_map>
 
 namespace kerv_app::cli {
@@ -15,8 +17,15 @@ const std::unordered_map<std::string_view, OptionSpec>& option_index() {
         for (auto family : {mode_options, capture_options, replay_options, probe_options,
                             probe_event_options, ai_flight_options, flight_options, network_options,
                             recording_options, input_options, weapon_options, validation_options}) {
-            for (OptionSpec& spec : family())
-                map.emplace(spec.name, std::move(spec));
+            for (OptionSpec& spec : family()) {
+                // Two rows of one name would leave one of them unreachable.
+                const std::string_view name = spec.name;
+                if (!map.emplace(name, std::move(spec)).second) {
+                    std::fprintf(stderr, "option listed twice: %.*s\n",
+                                 static_cast<int>(name.size()), name.data());
+                    std::abort();
+                }
+            }
         }
         return map;
     }();

@@ -59,14 +59,6 @@ constexpr std::array<std::string_view, 17> kEjection{
     "EJECT.NT",   "EJECT.SH",  "EJECT_S.SH", "_EJECTA.PIC", "_EJECTB.PIC",  "_EJECTC.PIC",
     "_EJECTD.PIC", "KBAIL.SEQ", "&EJECT.5K",  "&EJECT.11K",  "&CHUTE.5K",    "#EJECT.5K",
     "^EJECT.5K",  "^EJECTNG.5K", "^EJECTX3.5K", "^PUNCH.5K", "^OUTFUEL.5K"};
-constexpr std::array<std::pair<std::string_view, std::string_view>, 6> kProfileMarkers{{
-    {"KERV_MUSIC_V1", "PCM1"},
-    {"KERV_COMBAT_V1", "RAW1"},
-    {"KERV_AIRPORTS_V1", "SCENE1"},
-    {"KERV_SPEECH_V1", "ALL1"},
-    {"KERV_MULTIPLAYER_V1", "ART1"},
-    {"KERV_SURFACE_V1", "SURF1"},
-}};
 
 constexpr std::uint64_t kChatLimit = 16'384;
 constexpr std::uint64_t kProgressStep = 64;
@@ -427,8 +419,8 @@ std::expected<ImportOutcome, std::string> Run::run() {
     chat();
     if (auto done = music_check(); !done)
         return std::unexpected(std::move(done).error());
-    for (const auto& [name, value] : kProfileMarkers)
-        insert(name, bytes_of(value));
+    for (const auto& marker : pack::cache_markers())
+        insert(marker.name, bytes_of(marker.value));
     // The derived weapon records are added once here, so the pack reads back as written.
     kerv_formats::weapon_corrections::add_authored_weapon_resources(map_);
     if (auto failed = check_(map_, false))

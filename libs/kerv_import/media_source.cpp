@@ -1,5 +1,6 @@
 #include "kerv_import/media_source.hpp"
 
+#include "kerv_codec/text.hpp"
 #include "kerv_import/settings.hpp"
 
 #include <algorithm>
@@ -30,8 +31,6 @@ constexpr std::string_view kPublisherFolder = "Brelmark Studio";
 constexpr std::string_view kInstallerDefault = "C:\\Varnholm";
 
 std::string display(const fs::path& path) { return platform::path_to_utf8(path); }
-
-char fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 std::string extension_of(const fs::path& file) {
     std::string ext = platform::path_to_utf8(file.extension());
@@ -199,8 +198,7 @@ std::string MediaSourceError::text() const {
 }
 
 bool same_file_name(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return fold(x) == fold(y); });
+    return kerv_codec::text::ascii_equal_ignoring_case(a, b);
 }
 
 IoResult<std::vector<fs::path>> list_folder_files(const fs::path& folder) {
@@ -413,7 +411,6 @@ std::optional<RememberedSource> read_media_source_file(const fs::path& data_dir)
         return std::nullopt;
     std::optional<std::string> path;
     std::optional<SourceKind> kind;
-    bool kind_valid = false;
     std::string_view rest = *text;
     while (!rest.empty()) {
         const std::size_t end = rest.find('\n');
@@ -430,12 +427,12 @@ std::optional<RememberedSource> read_media_source_file(const fs::path& data_dir)
             const auto first = value.find_first_not_of(" \t\r\n\f\v");
             value = first == std::string_view::npos ? std::string_view() : value.substr(first);
             value = value.substr(0, value.find_last_not_of(" \t\r\n\f\v") + 1);
-            kind_valid = value == "disc" || value == "installed";
-            if (kind_valid)
-                kind = value == "disc" ? SourceKind::Disc : SourceKind::Installed;
+            kind = value == "disc"        ? std::optional(SourceKind::Disc)
+                   : value == "installed" ? std::optional(SourceKind::Installed)
+                                          : std::nullopt;
         }
     }
-    if (!path || !kind || !kind_valid)
+    if (!path || !kind)
         return std::nullopt;
     return RememberedSource{platform::path_from_utf8(*path), *kind};
 }

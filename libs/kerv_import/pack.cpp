@@ -69,6 +69,7 @@ public:
     }
 
     bool at_end() const { return position_ >= limit_; }
+    std::uint64_t remaining() const { return limit_ - position_; }
 
 private:
     std::span<const std::uint8_t> memory_;
@@ -116,6 +117,8 @@ IoResult<AssetMap> parse(Source& source) {
         const std::uint32_t data_length = le32(head.data());
         if (data_length > kMaxResourceBytes)
             return fail(ErrorKind::InvalidData, "menu resource exceeds limit");
+        if (data_length > source.remaining())
+            return fail(ErrorKind::UnexpectedEof, "failed to fill whole buffer");
         std::vector<std::uint8_t> data(data_length);
         if (auto r = source.read(data); !r)
             return std::unexpected(std::move(r).error());
