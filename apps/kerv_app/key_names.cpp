@@ -1,6 +1,6 @@
 #include "kerv_app/key_names.hpp"
 
-#include <cctype>
+#include "kerv_codec/text.hpp"
 
 namespace kerv_app {
 
@@ -70,11 +70,7 @@ std::string key_name(const kerv_window::PhysicalKey& key) {
   const KeyCode code = std::get<KeyCode>(key);
   std::string name(kerv_window::key_code_name(code));
   if (name.starts_with("Key")) {
-    std::string letters = name.substr(3);
-    for (char& c : letters) {
-      c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return letters;
+    return kerv_codec::text::ascii_lower(std::string_view(name).substr(3));
   }
   if (name.starts_with("Digit")) {
     return name.substr(5);

@@ -811,6 +811,9 @@ std::expected<std::string, std::string> format_input_profile(const InputProfile&
     auto check = parse_input_profile(out);
     if (!check.has_value())
         return std::unexpected(check.error());
+    // A name holding white space or "#" reads back as something else.
+    if (*check != profile)
+        return std::unexpected("input profile does not read back as written");
     return out;
 }
 

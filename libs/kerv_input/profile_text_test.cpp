@@ -363,6 +363,16 @@ TEST(InputProfile, ActionsWithoutTextFormCannotBeWritten) {
     InputProfile profile;
     profile.head_tracker.port = 80;
     EXPECT_FALSE(format_input_profile(profile).has_value());
+    // Names that the line form would cut or split are not written as something else.
+    for (const auto& [device, control] : std::vector<DeviceControl>{
+             {"keyboard", "a#b"}, {"keyboard", "a b"}, {"mouse", "x\tz"}}) {
+        InputProfile named;
+        named.disabled.emplace(device, control);
+        EXPECT_FALSE(format_input_profile(named).has_value()) << control;
+        InputProfile aliased;
+        aliased.aliases.emplace(control, device);
+        EXPECT_FALSE(format_input_profile(aliased).has_value()) << control;
+    }
     EXPECT_EQ(lift_action_text(lift::TrimAdjust{}), std::nullopt);
 }
 

@@ -1,5 +1,6 @@
 #include "kerv_input/recording.hpp"
 
+#include "kerv_codec/text.hpp"
 #include "kerv_codec/utf8.hpp"
 #include "kerv_input/profile_text.hpp"
 #include "kerv_input/text.hpp"
@@ -333,7 +334,7 @@ std::expected<std::vector<PilotInput>, TapeError> read_input_tape(std::istream& 
         total += line.size();
         if (total > kMaxTapeBytes || !kerv_codec::is_valid_utf8(line))
             return std::unexpected(invalid_tape_error());
-        const std::string_view trimmed = text::trim_white_space(line);
+        const std::string_view trimmed = kerv_codec::text::trim_white_space(line);
         if (version == 0) {
             if (trimmed == "kerv-pilot 1")
                 version = 1;

@@ -1,5 +1,7 @@
 #include "kerv_input/text.hpp"
 
+#include "kerv_codec/text.hpp"
+
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -13,53 +15,11 @@ namespace {
 
 // Length of the white-space character that starts at `i`, or 0.
 std::size_t white_space_at(std::string_view s, std::size_t i) {
-    const auto* p = reinterpret_cast<const unsigned char*>(s.data()) + i;
-    const std::size_t left = s.size() - i;
-    const unsigned c = p[0];
-    if (c < 0x80)
-        return (c == ' ' || (c >= 0x09 && c <= 0x0D)) ? 1 : 0;
-    if (c == 0xC2 && left >= 2 && (p[1] == 0x85 || p[1] == 0xA0))
-        return 2; // U+0085, U+00A0
-    if (left < 3)
-        return 0;
-    if (c == 0xE1 && p[1] == 0x9A && p[2] == 0x80)
-        return 3; // U+1680
-    if (c == 0xE2 && p[1] == 0x80 &&
-        ((p[2] >= 0x80 && p[2] <= 0x8A) || p[2] == 0xA8 || p[2] == 0xA9 || p[2] == 0xAF))
-        return 3; // U+2000..U+200A, U+2028, U+2029, U+202F
-    if (c == 0xE2 && p[1] == 0x81 && p[2] == 0x9F)
-        return 3; // U+205F
-    if (c == 0xE3 && p[1] == 0x80 && p[2] == 0x80)
-        return 3; // U+3000
-    return 0;
-}
-
-// Length of the white space that ends just before `end`, or 0.
-std::size_t white_space_before(std::string_view s, std::size_t end) {
-    const auto last = static_cast<unsigned char>(s[end - 1]);
-    if (last < 0x80)
-        return white_space_at(s, end - 1);
-    for (std::size_t len = 2; len <= 3 && len <= end; ++len)
-        if (white_space_at(s, end - len) == len)
-            return len;
-    return 0;
+    return kerv_codec::text::white_space_at_front(s.substr(i));
 }
 
 bool is_digit(char c) {
     return c >= '0' && c <= '9';
-}
-
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char c = a[i];
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-        if (c != b[i])
-            return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -94,24 +54,6 @@ std::vector<std::string_view> split_at(std::string_view s, char separator) {
     }
 }
 
-std::string_view trim_white_space(std::string_view line) {
-    std::size_t begin = 0;
-    while (begin < line.size()) {
-        const std::size_t w = white_space_at(line, begin);
-        if (w == 0)
-            break;
-        begin += w;
-    }
-    std::size_t end = line.size();
-    while (end > begin) {
-        const std::size_t w = white_space_before(line, end);
-        if (w == 0 || end - w < begin)
-            break;
-        end -= w;
-    }
-    return line.substr(begin, end - begin);
-}
-
 std::optional<double> parse_decimal(std::string_view word) {
     bool negative = false;
     std::string_view body = word;
@@ -119,10 +61,10 @@ std::optional<double> parse_decimal(std::string_view word) {
         negative = body.front() == '-';
         body.remove_prefix(1);
     }
-    if (equals_ignoring_case(body, "inf") || equals_ignoring_case(body, "infinity"))
+    if (kerv_codec::text::ascii_equal_ignoring_case(body, "inf") || kerv_codec::text::ascii_equal_ignoring_case(body, "infinity"))
         return negative ? -std::numeric_limits<double>::infinity()
                         : std::numeric_limits<double>::infinity();
-    if (equals_ignoring_case(body, "nan"))
+    if (kerv_codec::text::ascii_equal_ignoring_case(body, "nan"))
         return std::numeric_limits<double>::quiet_NaN();
 
     // Check the grammar first: from_chars accepts forms (and rejects a leading "+") that this

@@ -16,9 +16,6 @@ std::vector<std::string_view> split_white_space(std::string_view line);
 // Splits at every `separator`, keeping empty parts ("a::b" gives "a", "", "b").
 std::vector<std::string_view> split_at(std::string_view s, char separator);
 
-// Removes white space at both ends.
-std::string_view trim_white_space(std::string_view line);
-
 // A decimal floating-point text: optional sign, digits with an optional fraction (either side
 // of the point may be empty, not both), optional exponent; or "inf", "infinity", "nan" in any
 // case. Values beyond the double range read as infinity, values below it as zero.

@@ -1,4 +1,5 @@
 #include "kerv_input/text.hpp"
+#include "kerv_codec/text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -97,8 +98,8 @@ TEST(Text, WhiteSpaceIncludesUnicodeSpaces) {
     EXPECT_EQ(words[1], "b");
     EXPECT_EQ(words[2], "c");
     EXPECT_EQ(words[3], "\xA0x");
-    EXPECT_EQ(trim_white_space(" \xC2\x85 ab c\r\n"), "ab c");
-    EXPECT_EQ(trim_white_space(" \t "), "");
+    EXPECT_EQ(kerv_codec::text::trim_white_space(" \xC2\x85 ab c\r\n"), "ab c");
+    EXPECT_EQ(kerv_codec::text::trim_white_space(" \t "), "");
 }
 
 } // namespace
