@@ -12,10 +12,10 @@ using kerv_formats::FormatResult;
 using kerv_formats::resource::invalid_data;
 using math::fmax_keep;
 using math::fmin_keep;
+using geometry::vec3_dot;
 
 constexpr double kLowestAltitudeFt = -2000.0;
 constexpr double kHighestAltitudeFt = 100000.0;
-constexpr double kDegreesPerRadian = 57.29577951308232;
 constexpr double kFeetPerSecondPerKnot = 1.6878098571;
 constexpr double kTick = 1.0 / 120.0;
 // A timer or level this close to the value it moves toward has arrived.
@@ -49,10 +49,6 @@ std::array<double, 2> shake(double intensity, std::uint32_t seed, double gain) {
 
 bool finite(const std::array<double, 3>& v) {
     return math::isfinite(v[0]) && math::isfinite(v[1]) && math::isfinite(v[2]);
-}
-
-double dot(const std::array<double, 3>& a, const std::array<double, 3>& b) {
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
 }
 
 } // namespace
@@ -101,7 +97,7 @@ FormatResult<AirData> air_data(const AirDataState& state, const AirSample& sampl
     const std::array<double, 3> v{state.velocity_fps[0] - sample.wind_fps[0],
                                   state.velocity_fps[1] - sample.wind_fps[1],
                                   state.velocity_fps[2] - sample.wind_fps[2]};
-    const double w = math::sqrt(dot(v, v));
+    const double w = math::sqrt(vec3_dot(v, v));
 
     AirData a;
     a.tick = state.tick;
@@ -120,14 +116,14 @@ FormatResult<AirData> air_data(const AirDataState& state, const AirSample& sampl
     a.altitude_msl_ft = state.position_ft[1];
     a.altitude_agl_ft = state.position_ft[1] - sample.ground_height_ft;
 
-    double heading = math::fmod(state.heading_rad * kDegreesPerRadian, 360.0);
+    double heading = math::fmod(state.heading_rad * math::kDegreesPerRadian, 360.0);
     if (heading < 0.0)
         heading += 360.0;
     if (heading >= 360.0)
         heading = 0.0;
     a.heading_true_deg = heading;
-    a.pitch_deg = state.pitch_rad * kDegreesPerRadian;
-    a.bank_deg = state.bank_rad * kDegreesPerRadian;
+    a.pitch_deg = state.pitch_rad * math::kDegreesPerRadian;
+    a.bank_deg = state.bank_rad * math::kDegreesPerRadian;
     a.load_factor_g = state.load_factor_g;
 
     if (w > 1e-6) {
@@ -136,10 +132,11 @@ FormatResult<AirData> air_data(const AirDataState& state, const AirSample& sampl
         const std::array<double, 3>& right = body.right;
         const std::array<double, 3>& up = body.up;
         const std::array<double, 3>& forward = body.forward;
-        const double lateral = dot(v, right);
+        const double lateral = vec3_dot(v, right);
         a.sideslip_deg =
-            math::asin(math::clamp_checked(lateral / w, -1.0, 1.0)) * kDegreesPerRadian;
-        a.angle_of_attack_deg = math::atan2(-dot(v, up), dot(v, forward)) * kDegreesPerRadian;
+            math::asin(math::clamp_checked(lateral / w, -1.0, 1.0)) * math::kDegreesPerRadian;
+        a.angle_of_attack_deg =
+            math::atan2(-vec3_dot(v, up), vec3_dot(v, forward)) * math::kDegreesPerRadian;
     }
     return a;
 }

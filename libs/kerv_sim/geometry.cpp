@@ -10,7 +10,6 @@ constexpr double kPi = 3.141592653589793;
 constexpr double kTwoPi = 6.283185307179586;
 constexpr double kLengthFloor = 1e-12;
 constexpr double kElevationLimit = 1.5533430342749535;
-constexpr double kDegreesPerRadian = 57.29577951308232;
 constexpr double kLineOfSightStandOffFt = 25.0;
 
 Vec3 add(const Vec3& a, const Vec3& b) {
@@ -18,9 +17,6 @@ Vec3 add(const Vec3& a, const Vec3& b) {
 }
 Vec3 scale(const Vec3& v, double k) {
     return {v[0] * k, v[1] * k, v[2] * k};
-}
-Vec3 cross(const Vec3& a, const Vec3& b) {
-    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
 }
 double length(const Vec3& v) {
     return math::sqrt(vec3_dot(v, v));
@@ -52,6 +48,10 @@ Vec3 vec3_sub(const Vec3& a, const Vec3& b) {
 
 double vec3_dot(const Vec3& a, const Vec3& b) {
     return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+
+Vec3 vec3_cross(const Vec3& a, const Vec3& b) {
+    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
 }
 
 Vec3 vec3_normalize(const Vec3& v) {
@@ -105,7 +105,7 @@ TargetGeometry relative_target_geometry(const Vec3& observer, const Basis& basis
     g.range_ft = length(d);
     g.height_ft = d[1];
     g.depression_deg =
-        d[1] < 0.0 ? math::atan2(-d[1], math::hypot(d[0], d[2])) * kDegreesPerRadian : 0.0;
+        d[1] < 0.0 ? math::atan2(-d[1], math::hypot(d[0], d[2])) * math::kDegreesPerRadian : 0.0;
     g.direction = divided(d, math::fmax_keep(g.range_ft, kLengthFloor));
     return g;
 }
@@ -129,8 +129,8 @@ std::uint8_t sight_level_of(std::uint8_t zoom) {
 Basis basis_from_forward_right(const Vec3& forward, const Vec3& right_hint) {
     Basis b;
     b.forward = vec3_normalize(forward);
-    b.up = vec3_normalize(cross(b.forward, right_hint));
-    b.right = vec3_normalize(cross(b.up, b.forward));
+    b.up = vec3_normalize(vec3_cross(b.forward, right_hint));
+    b.right = vec3_normalize(vec3_cross(b.up, b.forward));
     return b;
 }
 
@@ -148,13 +148,14 @@ Basis basis_rotate_axis_angle(const Basis& basis, const Vec3& omega) {
     const double c = math::cos(theta);
     const double s = math::sin(theta);
     const auto rotate = [&](const Vec3& v) {
-        return add(add(scale(v, c), scale(cross(k, v), s)), scale(k, vec3_dot(k, v) * (1.0 - c)));
+        return add(add(scale(v, c), scale(vec3_cross(k, v), s)),
+                   scale(k, vec3_dot(k, v) * (1.0 - c)));
     };
     const Vec3 right = rotate(basis.right);
     Basis out;
     out.forward = vec3_normalize(rotate(basis.forward));
-    out.up = vec3_normalize(cross(out.forward, right));
-    out.right = vec3_normalize(cross(out.up, out.forward));
+    out.up = vec3_normalize(vec3_cross(out.forward, right));
+    out.right = vec3_normalize(vec3_cross(out.up, out.forward));
     return out;
 }
 

@@ -45,6 +45,7 @@ double wrap_2pi(double x);
 
 Vec3 vec3_sub(const Vec3& a, const Vec3& b);
 double vec3_dot(const Vec3& a, const Vec3& b);
+Vec3 vec3_cross(const Vec3& a, const Vec3& b);
 // v / max(|v|, 1e-12): the zero vector stays zero.
 Vec3 vec3_normalize(const Vec3& v);
 double vec3_distance(const Vec3& a, const Vec3& b);

@@ -21,6 +21,9 @@
 
 namespace kerv_sim::math {
 
+inline constexpr double kDegreesPerRadian = 57.29577951308232;
+inline constexpr double kRadiansPerDegree = 0.017453292519943295;
+
 inline double sin(double x) noexcept { return std::sin(x); }
 inline double cos(double x) noexcept { return std::cos(x); }
 inline double tan(double x) noexcept { return std::tan(x); }

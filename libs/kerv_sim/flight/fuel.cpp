@@ -25,11 +25,11 @@ constexpr std::size_t kAfterburnerDamage = 8;
 constexpr double kScaleTolerance = 0.0025;
 
 std::optional<std::pair<double, double>> one_g_bounds(const state::FlightState& state) {
-    for (const Envelope& envelope : state::configuration_of(state).aerodynamics.envelopes) {
-        if (envelope.g == 1)
-            return kerv_formats::aircraft::envelope_bounds(envelope.points, state.position_ft[1]);
-    }
-    return std::nullopt;
+    const Envelope* envelope = kerv_formats::aircraft::find_envelope(
+        state::configuration_of(state).aerodynamics.envelopes, 1);
+    if (envelope == nullptr)
+        return std::nullopt;
+    return kerv_formats::aircraft::envelope_bounds(envelope->points, state.position_ft[1]);
 }
 
 bool engine_failed(const state::FlightState& state) {

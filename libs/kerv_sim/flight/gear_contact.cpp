@@ -8,7 +8,6 @@ namespace {
 
 using powered::params::PoweredLiftKind;
 
-constexpr double kDegreesPerRadian = 57.29577951308232;
 constexpr std::uint32_t kGradeAfterTicks = 600;
 constexpr std::size_t kGearDamage = 16;
 constexpr double kMaximumRollPitch = 0.3490658503988659; // 20 degrees
@@ -77,8 +76,8 @@ std::uint8_t native_departure_stage(const kerv_formats::flight_model::LandingLim
     }
     const auto fixed8 = [](double x) { return math::sat_cast<std::int32_t>(x * 256.0); };
     return kerv_formats::flight_model::native_departure_thresholds(
-        limits, fixed8(state.bank_rad * kDegreesPerRadian),
-        fixed8(state.pitch_rad * kDegreesPerRadian), fixed8(forward), fixed8(side),
+        limits, fixed8(state.bank_rad * math::kDegreesPerRadian),
+        fixed8(state.pitch_rad * math::kDegreesPerRadian), fixed8(forward), fixed8(side),
         static_cast<std::int16_t>(math::sat_cast<std::int32_t>(
             math::clamp_checked(vertical, -32768.0, 32767.0))));
 }
@@ -153,8 +152,8 @@ double gear_contact_step(GearContact& contact, state::FlightState& state,
             aircraft_systems::push_system_message(state.systems, "Hard landing: gear damaged");
         }
         auto& detail = state.report.ground_contact.detail.touchdown;
-        detail.pitch_deg = state.pitch_rad * kDegreesPerRadian;
-        detail.bank_deg = state.bank_rad * kDegreesPerRadian;
+        detail.pitch_deg = state.pitch_rad * math::kDegreesPerRadian;
+        detail.bank_deg = state.bank_rad * math::kDegreesPerRadian;
         detail.vertical_speed_fps = v[1];
         touchdown_reason = LandingReason::Touchdown;
         if (contact.ticks_since_contact >= kGradeAfterTicks) {

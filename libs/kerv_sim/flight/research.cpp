@@ -7,8 +7,6 @@
 namespace kerv_sim::flight::research {
 namespace {
 
-constexpr double kRadiansPerDegree = 0.017453292519943295;
-constexpr double kDegreesPerRadian = 57.29577951308232;
 // cos 45 degrees, and the span from cos 45 to cos 25 degrees.
 constexpr double kAlignmentStart = 0.7071067811865476;
 constexpr double kAlignmentSpan = 0.19920100585010236;
@@ -39,8 +37,8 @@ ResearchStepReport research_flight_step(ResearchState& state, const ResearchReco
     state.ticks = static_cast<std::int32_t>(static_cast<std::uint32_t>(state.ticks) + carry);
     state.stall_fraction = 0;
     state.stall_evaluated = 0;
-    const double max_rate =
-        math::fmax_keep(static_cast<double>(record.max_spin_rate_deg) * kRadiansPerDegree, 0.01);
+    const double max_rate = math::fmax_keep(
+        static_cast<double>(record.max_spin_rate_deg) * math::kRadiansPerDegree, 0.01);
 
     ResearchStepReport report;
     report.max_rate = max_rate;
@@ -68,9 +66,9 @@ ResearchStepReport research_flight_step(ResearchState& state, const ResearchReco
     if (inputs.departure_enabled) {
         if (state.spin_direction == 0 && weight > 0.0 && (state.stage == 1 || state.stage == 2)) {
             const auto j =
-                math::sat_cast<std::int32_t>(inputs.entry_rate * kDegreesPerRadian * 256.0);
+                math::sat_cast<std::int32_t>(inputs.entry_rate * math::kDegreesPerRadian * 256.0);
             const auto b = math::sat_cast<std::int32_t>(math::clamp_data(
-                inputs.bank * kDegreesPerRadian * 65536.0 / 360.0, -32768.0, 32767.0));
+                inputs.bank * math::kDegreesPerRadian * 65536.0 / 360.0, -32768.0, 32767.0));
             std::int8_t direction = 0;
             std::uint8_t source = 2;
             if (j != 0)

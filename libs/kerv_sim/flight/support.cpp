@@ -1,13 +1,14 @@
 #include "kerv_sim/flight/support.hpp"
 
 #include "kerv_codec/try.hpp"
+#include "kerv_sim/math.hpp"
 
 namespace kerv_sim::flight::support {
 
 namespace fm = kerv_formats::flight_model;
 
 kerv_formats::FormatResult<std::int32_t> radians_to_native_fixed8(double angle_rad) {
-    return fm::to_native_fixed8(angle_rad * 57.29577951308232);
+    return fm::to_native_fixed8(angle_rad * math::kDegreesPerRadian);
 }
 
 kerv_formats::FormatResult<fm::NativeTables>

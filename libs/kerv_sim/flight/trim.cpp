@@ -9,7 +9,6 @@ namespace {
 // 450 kt.
 constexpr double kTrimReferenceFps = 759.5145;
 constexpr double kSlowestTrimFps = 150.0;
-constexpr double kRadiansPerDegree = 0.017453292519943295;
 } // namespace
 
 TrimAndLapse trim_alpha_and_thrust_lapse(const models::config::Configuration& config,
@@ -20,7 +19,7 @@ TrimAndLapse trim_alpha_and_thrust_lapse(const models::config::Configuration& co
     const double alpha_deg = math::clamp_checked(
         q * q * ((load_factor - 1.0) * tuning.pull_aoa_degrees_per_g + tuning.trim_degrees), -12.0,
         20.0);
-    return {alpha_deg * kRadiansPerDegree,
+    return {alpha_deg * math::kRadiansPerDegree,
             math::exp(-math::fmax_keep(altitude_ft, 0.0) / tuning.thrust_lapse_feet)};
 }
 

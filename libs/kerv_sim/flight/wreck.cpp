@@ -19,10 +19,6 @@ std::uint32_t nonzero(std::uint32_t x) { return x == 0 ? 1u : x; }
 
 double clamp_rate(double r) { return math::clamp_data(r, -kRateLimit, kRateLimit); }
 
-Vec3 cross(const Vec3& a, const Vec3& b) {
-    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
-
 } // namespace
 
 Wreck seeded_noise(std::uint32_t id, std::uint64_t tick, const std::array<double, 3>& base_rates) {
@@ -63,7 +59,7 @@ bool wreck_advance(Wreck& wreck, Vec3& position_ft, Vec3& velocity_fps, geometry
     const double q = math::clamp_data(speed / 400.0, 0.0, 2.0);
     const Vec3 d = geometry::vec3_normalize(velocity_fps);
     const geometry::Basis old = basis;
-    const Vec3 mis = cross(old.forward, d);
+    const Vec3 mis = geometry::vec3_cross(old.forward, d);
 
     // Engine terms with the fuel this tick began with.
     const double asym = aircraft_systems::handling::engine_asymmetry_moment(wreck.power);

@@ -2,6 +2,7 @@
 
 #include "kerv_codec/try.hpp"
 #include "kerv_formats/brf.hpp"
+#include "kerv_sim/math.hpp"
 
 #include <cmath>
 #include <utility>
@@ -16,7 +17,6 @@ using kerv_formats::aircraft::AircraftId;
 using kerv_formats::aircraft::AircraftRecord;
 using kerv_formats::resource::invalid_data;
 
-constexpr double kRadiansPerDegree = 0.017453292519943295;
 
 constexpr double kMinimumEnvelopeG = -20.0;
 constexpr double kMaximumEnvelopeG = 30.0;
@@ -150,7 +150,7 @@ bool agrees_with_native(const Configuration& c, const NativeConfiguration& nativ
            same(c.aerodynamics.g_pull_drag_f8, native.pull_drag) &&
            same(c.aerodynamics.flaps_lift_f8, native.flaps_lift) &&
            same(c.aerodynamics.roll_limit_rad_per_second,
-                static_cast<double>(native.axes[0].maximum) * kRadiansPerDegree);
+                static_cast<double>(native.axes[0].maximum) * math::kRadiansPerDegree);
 }
 
 } // namespace
@@ -205,7 +205,7 @@ FormatResult<Configuration> config_from_record(const AircraftRecord& record, con
     KERV_TRY(c.aerodynamics.loaded_elevator_percent, read_flight_field(record, "loadedElevator"));
     KERV_TRY(c.aerodynamics.g_pull_drag_f8, read_flight_field(record, "_gpullDrag"));
     KERV_TRY(const double roll_limit_degrees, read_flight_field(record, "_brv.x.max"));
-    c.aerodynamics.roll_limit_rad_per_second = roll_limit_degrees * kRadiansPerDegree;
+    c.aerodynamics.roll_limit_rad_per_second = roll_limit_degrees * math::kRadiansPerDegree;
     KERV_TRY(c.aerodynamics.flaps_lift_f8, read_flight_field(record, "flapsLift"));
     c.aerodynamics.level_speed_fraction = 1.0;
 

@@ -3,6 +3,7 @@
 #include "kerv_codec/numeric.hpp"
 #include "kerv_codec/try.hpp"
 #include "kerv_formats/brf.hpp"
+#include "kerv_sim/math.hpp"
 
 #include <cmath>
 #include <string>
@@ -16,7 +17,6 @@ using kerv_formats::FormatResult;
 using kerv_formats::aircraft::AircraftRecord;
 using kerv_formats::record_schemas::FlightAxisName;
 
-constexpr double kRadiansPerDegree = 0.017453292519943295;
 
 } // namespace
 
@@ -65,7 +65,7 @@ double control_surface_deflection(double current, double command, const LoadedAx
 
     const double limit_degrees =
         command < 0.0 ? -static_cast<double>(axis.minimum) : static_cast<double>(axis.maximum);
-    const double target = scale * (limit_degrees * kRadiansPerDegree * command);
+    const double target = scale * (limit_degrees * math::kRadiansPerDegree * command);
 
     double rate_degrees_per_second = 0.0;
     if (command == 0.0) {
@@ -78,7 +78,7 @@ double control_surface_deflection(double current, double command, const LoadedAx
             std::fmax(std::fabs(command), 0.25) * (static_cast<double>(axis.acceleration) + extra);
     }
 
-    const double step = rate_degrees_per_second * kRadiansPerDegree * time_step_seconds;
+    const double step = rate_degrees_per_second * math::kRadiansPerDegree * time_step_seconds;
     const double travel = kerv_codec::numeric::checked_clamp(target - current, -step, step);
     // Within one step the surface lands on its target exactly rather than one rounding off.
     if (travel == target - current)

@@ -212,9 +212,8 @@ std::vector<EnvelopePoint> with_altitude_steps(const std::vector<EnvelopePoint>&
 }
 
 void limit_airspeed(std::vector<Envelope>& envelopes, const AirspeedLimit& limit) {
-    const auto reference = std::find_if(envelopes.begin(), envelopes.end(),
-                                        [](const Envelope& e) { return e.g == 1; });
-    if (reference == envelopes.end())
+    const Envelope* reference = kerv_formats::aircraft::find_envelope(envelopes, 1);
+    if (reference == nullptr)
         return;
     const std::vector<EnvelopePoint> reference_points = reference->points;
 
@@ -239,9 +238,8 @@ void limit_airspeed(std::vector<Envelope>& envelopes, const AirspeedLimit& limit
     }
 
     // Faster load factors may not pass the corrected level-flight envelope.
-    const auto level = std::find_if(envelopes.begin(), envelopes.end(),
-                                    [](const Envelope& e) { return e.g == 1; });
-    const std::vector<EnvelopePoint> level_points = level->points;
+    // The first 1G envelope is skipped below and the list keeps its size: its points stay put.
+    const std::vector<EnvelopePoint>& level_points = reference->points;
     for (std::size_t e = 0; e < envelopes.size(); ++e) {
         Envelope& envelope = envelopes[e];
         if (envelope.g == 1)
