@@ -1,6 +1,7 @@
 #include "kerv_sim/ai/test_settings.hpp"
 
 #include "kerv_codec/debug_text.hpp"
+#include "kerv_codec/text.hpp"
 
 namespace kerv_sim::ai {
 
@@ -24,14 +25,12 @@ std::string format_ai_test_settings(const AiTestSettings& settings) {
 }
 
 std::expected<AiFlightModel, std::string> parse_ai_flight_model(std::string_view text) {
-    std::string lowered(text);
-    for (char& c : lowered) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    if (lowered == "standard")
+    using kerv_codec::text::ascii_equal_ignoring_case;
+    if (ascii_equal_ignoring_case(text, "standard"))
         return AiFlightModel::Standard;
-    if (lowered == "all-hybrid" || lowered == "all_hybrid" || lowered == "allhybrid")
+    if (ascii_equal_ignoring_case(text, "all-hybrid") ||
+        ascii_equal_ignoring_case(text, "all_hybrid") ||
+        ascii_equal_ignoring_case(text, "allhybrid"))
         return AiFlightModel::AllHybrid;
     return std::unexpected("unknown AI flight model " + kerv_codec::debug_quoted_text(text) +
                            "; expected standard, all-hybrid");

@@ -69,6 +69,14 @@ std::optional<std::uint32_t> read_number(std::string_view text) {
     return static_cast<std::uint32_t>(number);
 }
 
+// The number after a valued command's name, or nothing when `text` does not start with it.
+std::optional<std::uint32_t> value_after(std::string_view text, CombatKind kind) {
+    const std::string_view name = kNames[static_cast<std::size_t>(kind)];
+    if (!text.starts_with(name))
+        return std::nullopt;
+    return read_number(text.substr(name.size()));
+}
+
 constexpr CombatCommand kNone{};
 
 } // namespace
@@ -84,25 +92,15 @@ std::string combat_command_name(CombatCommand command) {
 }
 
 CombatCommand parse_combat_command(std::string_view text) {
-    if (text.starts_with("target-distance:")) {
-        const auto distance = read_number(text.substr(16));
-        if (!distance || *distance < 1 || *distance > 1'000'000)
-            return kNone;
-        return {CombatKind::TargetDistance, *distance};
-    }
-    if (text.starts_with("target-heat:")) {
-        const auto level = read_number(text.substr(12));
-        if (!level || *level > 4)
-            return kNone;
-        return {CombatKind::TargetHeat, *level};
-    }
-    if (text.starts_with("designate-visual-id:")) {
-        const auto id = read_number(text.substr(20));
-        return id ? CombatCommand{CombatKind::DesignateVisualTarget, *id} : kNone;
-    }
-    if (text.starts_with("designate-id:")) {
-        const auto id = read_number(text.substr(13));
-        return id ? CombatCommand{CombatKind::DesignateTarget, *id} : kNone;
+    if (const auto distance = value_after(text, CombatKind::TargetDistance))
+        return *distance >= 1 && *distance <= 1'000'000
+                   ? CombatCommand{CombatKind::TargetDistance, *distance}
+                   : kNone;
+    if (const auto level = value_after(text, CombatKind::TargetHeat))
+        return *level <= 4 ? CombatCommand{CombatKind::TargetHeat, *level} : kNone;
+    for (const auto kind : {CombatKind::DesignateVisualTarget, CombatKind::DesignateTarget}) {
+        if (const auto id = value_after(text, kind))
+            return {kind, *id};
     }
     for (std::size_t i = 0; i < kCombatCommandKinds; ++i) {
         const auto kind = static_cast<CombatKind>(i);

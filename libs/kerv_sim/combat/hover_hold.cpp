@@ -2,6 +2,7 @@
 
 #include "kerv_sim/ai/control_law.hpp"
 #include "kerv_sim/flight/engine.hpp"
+#include "kerv_sim/geometry.hpp"
 #include "kerv_sim/math.hpp"
 
 #include <numbers>
@@ -30,18 +31,12 @@ double nozzle_range(const PoweredLift* lift) {
     return e;
 }
 
-// An angle wrapped into (-pi, pi].
-double wrap_upper(double angle) {
-    const double w = ai::control_law::wrap_pi(angle);
-    return w == -kPi ? kPi : w;
-}
-
 // a = 0.6 x error + integral; the integral moves (within the limit) only while |a| is below it.
 double acceleration(double error, double& integral) {
     double a = 0.6 * error + integral;
     if (math::fabs(a) < kMaxAcceleration) {
-        integral = clamp_checked(integral + 0.05 * error * kTick, -kMaxAcceleration,
-                                 kMaxAcceleration);
+        integral =
+            clamp_checked(integral + 0.05 * error * kTick, -kMaxAcceleration, kMaxAcceleration);
         a = 0.6 * error + integral;
     }
     return a;
@@ -116,12 +111,12 @@ HoverCommand hover_hold_step(HoverHoldState& hold, const flight::state::FlightSt
     const auto rates = ai::control_law::body_rates_of(s);
     out.input.pitch = ai::control_law::attitude_to_stick(-s.pitch_rad, 3.0, rates[1], limits[1],
                                                          hold.pitch, 0.15, base.pitch);
-    out.input.roll = ai::control_law::attitude_to_stick(wrap_upper(roll_command - s.bank_rad), 3.0,
-                                                        rates[0], limits[0], hold.roll, 0.15,
-                                                        base.roll);
+    out.input.roll =
+        ai::control_law::attitude_to_stick(geometry::wrap_pi(roll_command - s.bank_rad), 3.0,
+                                           rates[0], limits[0], hold.roll, 0.15, base.roll);
     out.input.yaw = ai::control_law::attitude_to_stick(
-        wrap_upper(target.heading_degrees / kDegrees - s.heading_rad), 2.0, rates[2], limits[2],
-        hold.yaw, 0.3, 0.0);
+        geometry::wrap_pi(target.heading_degrees / kDegrees - s.heading_rad), 2.0, rates[2],
+        limits[2], hold.yaw, 0.3, 0.0);
     return out;
 }
 
