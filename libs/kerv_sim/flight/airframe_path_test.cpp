@@ -438,6 +438,27 @@ TEST(AirframeTelemetry, EveryMemberIsWritten) {
     EXPECT_EQ(s.readout.load_factor, t.support.body_up_load_g);
 }
 
+TEST(AirframeDynamics, HandsOffFlightHoldsItsPath) {
+    for (const bool research : {false, true}) {
+        auto s = flying(500.0, research);
+        s.throttle = 0.8;
+        Flight f;
+        for (int i = 0; i < 1200; ++i)
+            fly(s, f, stick(0.0));
+        // The nose settles at the trim angle: the path stays level within a few dozen feet
+        // while the speed builds slowly; nothing rolls or turns.
+        EXPECT_NEAR(s.position_ft[1], 10000.0, 50.0) << research;
+        EXPECT_GT(s.airspeed_fps, 520.0);
+        EXPECT_LT(s.airspeed_fps, 600.0);
+        EXPECT_NEAR(s.pitch_rad, 4.6 * 0.017453292519943295, 0.01);
+        EXPECT_EQ(s.bank_rad, 0.0);
+        EXPECT_EQ(s.heading_rad, 0.0);
+        EXPECT_NEAR(s.load_factor, 1.0, 0.02);
+        // Only the research model's gear contact reports flight above the ground.
+        EXPECT_EQ(s.report.ground_contact.code, research ? 3u : 9u);
+    }
+}
+
 // The state's own bits (its checkpoint encoding) with the step report's figures.
 std::vector<std::uint8_t> state_bytes(const state::FlightState& s) {
     kerv_codec::BitWriter writer;
