@@ -163,6 +163,9 @@ void airframe_path(state::FlightState& state, const model::FlightModelHandle& mo
         step_in.entry_rate = state.roll_rate;
         step_in.nose_alignment = rt.alignment;
         step_in.departure_enabled = !state.cheats.no_spins;
+        // Standing on its gear the aircraft can neither stall nor spin: the research model
+        // starts over while the gear contact holds it.
+        rs.reset = rs.on_ground != 0 ? 1 : 0;
         const auto result = research::research_flight_step(rs, inputs.research_record, step_in);
         t.research.result = result;
         t.research.departure_outcome = rs.stage;

@@ -321,6 +321,24 @@ TEST(AirframeResearch, SpinRateSoftensTheDemandAndYaws) {
     EXPECT_EQ(s.readout.departure_stage, 3);
 }
 
+TEST(AirframeResearch, OnTheGroundTheResearchModelStartsOver) {
+    for (const bool on_ground : {false, true}) {
+        auto s = flying(300.0, true);
+        s.research->on_ground = on_ground ? 1 : 0;
+        s.research->spin_rate = -0.5;
+        s.research->spin_direction = -1;
+        s.research->stage = 3;
+        AirframePathInputs in = stick(0.0);
+        in.research_record.max_spin_rate_deg = 90;
+        fly(s, in);
+        const auto& result = telemetry(s).research.result;
+        ASSERT_TRUE(result.has_value());
+        EXPECT_EQ(result->was_reset, on_ground ? 1 : 0);
+        EXPECT_EQ(s.research->stage, on_ground ? 0 : 3);
+        EXPECT_EQ(s.research->spin_rate == 0.0, on_ground);
+    }
+}
+
 TEST(AirframeResearch, RecordOfAConfiguration) {
     struct Case {
         std::int16_t spin_entry, low, high;
