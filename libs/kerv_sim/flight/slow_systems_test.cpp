@@ -376,6 +376,36 @@ TEST(SlowSystemsEngine, TankBurnLowersThePayloadOnce) {
     EXPECT_EQ(s.payload_lbs, 300.0 - burned);
 }
 
+TEST(SlowSystemsTelemetry, RecordsWhatTheSlowSystemsKnow) {
+    auto s = on_runway();
+    s.gear_down = true;
+    s.gear_position = 0.5;
+    s.control_damage = {0.1, 0.2, 0.3};
+    s.velocity_fps = {0.0, 0.0, 20.0};
+    const auto g = runway({10.0, 0.0, 0.0});
+    const SlowSystems out = step(s, g);
+    const std::array<double, 7> handling{1, 2, 3, 4, 5, 6, 7};
+    const report::Telemetry t = slow_systems::slow_systems_telemetry(s, out, handling);
+    EXPECT_EQ(t.surface.altitude_ft, 0.0);
+    EXPECT_EQ(t.surface.airspeed_fps, s.airspeed_fps);
+    EXPECT_EQ(t.surface.wind_fps, g.wind_fps);
+    EXPECT_EQ(t.surface.ground_speed_fps, 20.0);
+    EXPECT_TRUE(t.surface.runway_assessed);
+    EXPECT_EQ(t.deployments[0].position, s.gear_position);
+    EXPECT_EQ(t.deployments[0].status, 2);
+    EXPECT_EQ(t.deployments[0].command, 1);
+    EXPECT_EQ(t.deployments[3].command, 0);
+    EXPECT_EQ(t.crosswind.crosswind, out.crosswind);
+    EXPECT_EQ(t.crosswind.assessment, out.assessment);
+    EXPECT_EQ(t.damage.control_damage, s.control_damage);
+    EXPECT_EQ(t.damage.handling, handling);
+    // Everything else is left for the path that moves the aircraft.
+    const report::Telemetry reset;
+    EXPECT_EQ(t.engine, reset.engine);
+    EXPECT_EQ(t.limits, reset.limits);
+    EXPECT_FALSE(t.research.result.has_value());
+}
+
 // The state's own bits (the checkpoint encoding) with the tick's hand-over record.
 std::uint64_t digest(const state::FlightState& s, const SlowSystems& out) {
     kerv_codec::BitWriter writer;
