@@ -177,6 +177,14 @@ TEST(AirframeDemand, CrossedLimitsAreAProgrammingError) {
     c.aerodynamics.loaded_elevator_percent = -400.0;
     auto s = flying(500.0, false, c);
     EXPECT_THROW(fly(s), std::logic_error);
+
+    // A negative rate in the controls profile.
+    Configuration profiled = jet_configuration();
+    kerv_sim::models::control::Profile profile;
+    profile.roll = {-30, 30, -60, 90};
+    profiled.controls = profile;
+    auto rolling = flying(500.0, false, profiled);
+    EXPECT_THROW(fly(rolling, stick(0.0, 1.0)), std::logic_error);
 }
 
 TEST(AirframeDynamics, SlowAirspeedUsesTheSixtyFootFloorInTheRateTerms) {
