@@ -65,13 +65,14 @@ TEST(AutopilotStep, RotorcraftTooSlow) {
     EXPECT_EQ(autopilot_step(ap, s, kSeaLevel, none), AutopilotOutcome::TooSlow);
     EXPECT_EQ(ap.mode, AutopilotMode::Off);
     EXPECT_STREQ(kTooSlowMessage, "Autopilot off: too slow");
-    // Hover hold has no speed floor.
+    // Hover hold has no speed floor; too fast to capture a hover point, the law only brakes.
     Autopilot hover;
     hover.mode = AutopilotMode::HoverHold;
-    int calls = 0;
-    EXPECT_EQ(autopilot_step(hover, s, kSeaLevel, none, counting_laws(calls)),
-              AutopilotOutcome::Continue);
-    EXPECT_EQ(calls, 1);
+    FlightInput fresh;
+    EXPECT_EQ(autopilot_step(hover, s, kSeaLevel, fresh), AutopilotOutcome::Continue);
+    EXPECT_EQ(hover.mode, AutopilotMode::HoverHold);
+    EXPECT_FALSE(hover.hover_position.has_value());
+    EXPECT_TRUE(fresh.collective.has_value());
 }
 
 TEST(AutopilotStep, OnlyTheOrbitSteeringIsMissing) {
@@ -119,22 +120,6 @@ TEST(AutopilotStep, HoverHoldFliesTheHoverLaw) {
     EXPECT_EQ(autopilot_step(short_list, s, GroundSample{9000.0}, more),
               AutopilotOutcome::Continue);
     EXPECT_EQ(short_list.controller.size(), 7u);
-}
-
-TEST(AutopilotStep, HoverHoldIgnoresTheThirtyKnotFloor) {
-    FlightState s = helicopter_state(29.0 * 1.68781);
-    Autopilot ap;
-    ap.mode = AutopilotMode::HoverHold;
-    FlightInput none;
-    EXPECT_EQ(autopilot_step(ap, s, kSeaLevel, none), AutopilotOutcome::Continue);
-    EXPECT_EQ(ap.mode, AutopilotMode::HoverHold);
-    // Too fast to capture a hover point: the law only brakes.
-    EXPECT_FALSE(ap.hover_position.has_value());
-    EXPECT_TRUE(none.collective.has_value());
-    Autopilot rotary;
-    rotary.mode = AutopilotMode::Autopilot;
-    FlightInput fresh;
-    EXPECT_EQ(autopilot_step(rotary, s, kSeaLevel, fresh), AutopilotOutcome::TooSlow);
 }
 
 TEST(AutopilotStep, RotaryAutopilotHoldsItsSpeedTargetInHelicopterConfiguration) {
