@@ -186,4 +186,14 @@ std::array<double, 3> basis_heading_pitch_roll(const Basis& basis) {
     return {h, p, roll};
 }
 
+std::array<double, 3> attitude_after_body_rates(double heading, double pitch, double roll,
+                                                const Vec3& body_rates) {
+    const Basis axes = rotation_from_euler(heading, pitch, roll);
+    const auto& r = body_rates;
+    Vec3 omega{};
+    for (int i = 0; i < 3; ++i)
+        omega[i] = (r[2] * axes.up[i] - r[1] * axes.right[i] - r[0] * axes.forward[i]) / 120.0;
+    return basis_heading_pitch_roll(basis_rotate_axis_angle(axes, omega));
+}
+
 } // namespace kerv_sim::geometry

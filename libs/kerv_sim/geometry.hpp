@@ -81,4 +81,10 @@ Basis rotation_from_euler(double heading, double pitch, double bank);
 // (heading in [0, 2 pi), pitch, roll); up leaning toward the right side is a positive roll.
 std::array<double, 3> basis_heading_pitch_roll(const Basis& basis);
 
+// (heading in [0, 2 pi), pitch, roll) after one tick of 1/120 s at the body rates (roll, pitch,
+// yaw) in rad/s: a positive roll rate lowers the right wing, pitch raises the nose, yaw turns
+// the nose right.
+std::array<double, 3> attitude_after_body_rates(double heading, double pitch, double roll,
+                                                const Vec3& body_rates);
+
 } // namespace kerv_sim::geometry

@@ -23,6 +23,8 @@ namespace kerv_sim::math {
 
 inline constexpr double kDegreesPerRadian = 57.29577951308232;
 inline constexpr double kRadiansPerDegree = 0.017453292519943295;
+// Standard gravity, ft/s^2.
+inline constexpr double kGravity = 32.174;
 
 inline double sin(double x) noexcept { return std::sin(x); }
 inline double cos(double x) noexcept { return std::cos(x); }

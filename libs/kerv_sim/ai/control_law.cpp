@@ -1,5 +1,6 @@
 #include "kerv_sim/ai/control_law.hpp"
 
+#include "kerv_sim/geometry.hpp"
 #include "kerv_sim/math.hpp"
 
 #include <numbers>
@@ -10,11 +11,12 @@ namespace kerv_sim::ai::control_law {
 namespace {
 
 using flight::powered::params::PoweredLiftKind;
+using geometry::wrap_pi;
 using math::clamp_checked;
+using math::kGravity;
 
 constexpr double kPi = std::numbers::pi;
 constexpr double kTick = 1.0 / 120.0;
-constexpr double kGravity = 32.174;
 // 40 kt.
 constexpr double kSlowSpeed = 67.5124;
 
@@ -23,8 +25,8 @@ double degrees_to_radians(double degrees) {
 }
 
 double collective_step(double climb_error, ControlLawState& law) {
-    law.collective_integral = clamp_checked(law.collective_integral + 0.02 * climb_error * kTick,
-                                            0.0, 1.0);
+    law.collective_integral =
+        clamp_checked(law.collective_integral + 0.02 * climb_error * kTick, 0.0, 1.0);
     return clamp_checked(0.08 * climb_error + law.collective_integral, 0.0, 1.0);
 }
 
@@ -60,8 +62,8 @@ std::array<double, 3> axis_rates(const flight::state::FlightState& s) {
     return out;
 }
 
-double attitude_to_stick(double error, double gain, double rate, double full_rate,
-                         double& integral, double band, double feedforward) {
+double attitude_to_stick(double error, double gain, double rate, double full_rate, double& integral,
+                         double band, double feedforward) {
     if (math::fabs(error) < band)
         integral = clamp_checked(integral + 0.6 * error * kTick, -1.0, 1.0);
     const double wanted = clamp_checked(gain * error, -full_rate / 2.0, full_rate / 2.0);
@@ -80,13 +82,6 @@ PlanePoint along_heading(double heading, PlanePoint error) {
     const double sh = math::sin(heading);
     const double ch = math::cos(heading);
     return {sh * error.x + ch * error.z, ch * error.x - sh * error.z};
-}
-
-double wrap_pi(double angle) {
-    double e = math::fmod(angle + kPi, 2.0 * kPi);
-    if (e < 0.0)
-        e += 2.0 * kPi;
-    return e - kPi;
 }
 
 void ai_hover_control_law(const flight::state::FlightState& s, double ground_height,
@@ -109,8 +104,8 @@ void ai_hover_control_law(const flight::state::FlightState& s, double ground_hei
         wanted.z += target.velocity->z;
     }
     wanted = limit_speed(wanted, target.max_speed);
-    const PlanePoint error = along_heading(
-        s.heading_rad, {wanted.x - s.velocity_fps[0], wanted.z - s.velocity_fps[2]});
+    const PlanePoint error =
+        along_heading(s.heading_rad, {wanted.x - s.velocity_fps[0], wanted.z - s.velocity_fps[2]});
     const double forward_error = error.x;
     const double side_error = error.z;
 
@@ -132,8 +127,8 @@ void ai_hover_control_law(const flight::state::FlightState& s, double ground_hei
     out.yaw = attitude_to_stick(wrap_pi(target.heading - s.heading_rad), 2.0, rates[2], full[2],
                                 law.yaw_integral, 0.3, 0.0);
 
-    const double wheel_height =
-        s.position_ft[1] - ground_height - flight::state::configuration_of(s).equipment.ground_clearance_ft;
+    const double wheel_height = s.position_ft[1] - ground_height -
+                                flight::state::configuration_of(s).equipment.ground_clearance_ft;
     const double wanted_climb = clamp_checked(0.25 * (target.height - wheel_height),
                                               -target.descent_limit, target.climb_limit);
     out.collective = collective_step(wanted_climb - s.climb_rate_fps, law);
@@ -157,8 +152,7 @@ void ai_attitude_control_law(const flight::state::FlightState& s, const Attitude
             law.collective_integral = s.powered.collective_position;
             law.power_mode = true;
         }
-        const double speed_error =
-            target.speed - (s.velocity_fps[0] * sh + s.velocity_fps[2] * ch);
+        const double speed_error = target.speed - (s.velocity_fps[0] * sh + s.velocity_fps[2] * ch);
         const double f = -0.8 * speed_error / kGravity;
         if (limit > math::fabs(law.longitudinal + f))
             law.longitudinal =
@@ -171,7 +165,8 @@ void ai_attitude_control_law(const flight::state::FlightState& s, const Attitude
         // Flight-path angle error, against at least 40 kt.
         const double path_error =
             (target.climb_rate - s.climb_rate_fps) / math::fmax_keep(s.airspeed_fps, kSlowSpeed);
-        law.longitudinal = clamp_checked(law.longitudinal + 0.3 * path_error * kTick, -limit, limit);
+        law.longitudinal =
+            clamp_checked(law.longitudinal + 0.3 * path_error * kTick, -limit, limit);
         pitch = clamp_checked(law.longitudinal + path_error, -limit, limit);
     }
 
@@ -187,8 +182,8 @@ void ai_attitude_control_law(const flight::state::FlightState& s, const Attitude
     const double sideslip = math::atan2(v, math::fmax_keep(u, 1.0));
     if (math::fabs(sideslip) < 0.3)
         law.yaw_integral = clamp_checked(law.yaw_integral + 0.6 * sideslip * kTick, -1.0, 1.0);
-    const double turn_rate = kGravity * math::tan(clamp_checked(s.bank_rad, -1.2, 1.2)) /
-                             math::fmax_keep(u, kSlowSpeed);
+    const double turn_rate =
+        kGravity * math::tan(clamp_checked(s.bank_rad, -1.2, 1.2)) / math::fmax_keep(u, kSlowSpeed);
     const double wanted = clamp_checked(sideslip, -full[2] / 2.0, full[2] / 2.0) + turn_rate;
     out.yaw = clamp_checked((wanted - rates[2]) * 3.0 / full[2] + law.yaw_integral, -1.0, 1.0);
 }
@@ -207,8 +202,7 @@ Feedforward attitude_hold_feedforward(const flight::state::FlightState& s, doubl
     if (hydraulics && lift->kind != PoweredLiftKind::VectorJet && p.trim_mode != 0) {
         double gain = 0.6;
         if (lift->kind == PoweredLiftKind::Tiltrotor) {
-            const double x =
-                clamp_checked((p.nacelle_fraction * 97.5 - 30.0) / 45.0, 0.0, 1.0);
+            const double x = clamp_checked((p.nacelle_fraction * 97.5 - 30.0) / 45.0, 0.0, 1.0);
             gain = 0.6 * x * x * (3.0 - 2.0 * x);
         }
         return {clamp_checked(gain * dp, -0.1, 0.1), clamp_checked(gain * db, -0.1, 0.1)};

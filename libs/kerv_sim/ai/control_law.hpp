@@ -92,14 +92,11 @@ PlanePoint limit_speed(PlanePoint v, double max_speed);
 // A ground-velocity error split along the heading: x forward, z to the right.
 PlanePoint along_heading(double heading, PlanePoint error);
 
-// An angle difference wrapped into -pi..pi.
-double wrap_pi(double angle);
-
 // One attitude axis toward an angle error: the integral (-1..1) moves by 0.6 x error per second
 // only while |error| < band; the wanted rate is gain x error within half the full rate; the
 // stick is feedforward + (wanted - rate) x 3 / full rate + integral, within -1..1.
-double attitude_to_stick(double error, double gain, double rate, double full_rate,
-                         double& integral, double band, double feedforward);
+double attitude_to_stick(double error, double gain, double rate, double full_rate, double& integral,
+                         double band, double feedforward);
 
 void ai_hover_control_law(const flight::state::FlightState& s, double ground_height,
                           const HoverTarget& target, ControlLawState& law,

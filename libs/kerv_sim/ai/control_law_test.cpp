@@ -70,8 +70,11 @@ TEST(HoverLaw, WithoutPositionOrVelocityHoldsZeroGroundVelocity) {
         int pitch_sign, roll_sign;
     };
     // Heading north: x is to the right, z ahead. Drift is opposed by tilting against it.
-    const Case cases[] = {{0.0, 0.0, 0, 0}, {0.0, 10.0, 1, 0}, {0.0, -10.0, -1, 0},
-                          {10.0, 0.0, 0, -1}, {-10.0, 0.0, 0, 1}};
+    const Case cases[] = {{0.0, 0.0, 0, 0},
+                          {0.0, 10.0, 1, 0},
+                          {0.0, -10.0, -1, 0},
+                          {10.0, 0.0, 0, -1},
+                          {-10.0, 0.0, 0, 1}};
     for (const Case& c : cases) {
         FlightState s = helicopter();
         s.velocity_fps = {c.vx, 0.0, c.vz};
@@ -125,10 +128,6 @@ TEST(HoverLaw, TiltIntegralFreezesAtTheLimit) {
 }
 
 TEST(HoverLaw, HeadingErrorWrapsTheShortWay) {
-    EXPECT_NEAR(wrap_pi(359.0 * kDeg - 1.0 * kDeg), -2.0 * kDeg, 1e-12);
-    EXPECT_NEAR(wrap_pi(1.0 * kDeg - 359.0 * kDeg), 2.0 * kDeg, 1e-12);
-    EXPECT_NEAR(wrap_pi(-7.0 * std::numbers::pi / 2.0), std::numbers::pi / 2.0, 1e-12);
-
     FlightState s = helicopter();
     s.heading_rad = 1.0 * kDeg;
     HoverTarget t = still_target();

@@ -15,10 +15,10 @@ namespace {
 using flight::powered::params::PoweredLift;
 using flight::powered::params::PoweredLiftKind;
 using math::clamp_checked;
+using math::kGravity;
 
 constexpr double kPi = std::numbers::pi;
 constexpr double kTick = 1.0 / 120.0;
-constexpr double kGravity = 32.174;
 // Half a g: the largest horizontal acceleration the hold asks for.
 constexpr double kMaxAcceleration = 16.087;
 constexpr double kDegrees = 180.0 / kPi;

@@ -19,7 +19,9 @@ using namespace kerv_sim::flight::test;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-std::vector<std::string> messages(const FlightState& s) { return s.systems.messages; }
+std::vector<std::string> messages(const FlightState& s) {
+    return s.systems.messages;
+}
 
 TEST(PilotAction, RefusalTexts) {
     struct Case {
@@ -61,8 +63,8 @@ TEST(PilotAction, RefusalTexts) {
              return s;
          },
          Toggle{Switch::Autopilot}},
-        {"Autopilot needs 40 knots; Ctrl+Alt+A holds a hover", [] { return helicopter_state(60.0); },
-         Set{Switch::WaypointAutopilot, true}},
+        {"Autopilot needs 40 knots; Ctrl+Alt+A holds a hover",
+         [] { return helicopter_state(60.0); }, Set{Switch::WaypointAutopilot, true}},
         {"Hover hold engaged", [] { return helicopter_state(10.0); }, hover},
         {"Hover hold needs hydraulic power",
          [] {
@@ -283,6 +285,45 @@ TEST(PilotAction, NozzleCommands) {
     s.research.reset();
     apply_pilot_action(s, Lift{lift::NozzlePreset{true}});
     EXPECT_EQ(s.powered.nozzle_command, 90.0 / 120.0);
+}
+
+TEST(ThrustVectorAngle, TheLiftLeverTimesTheRecordRange) {
+    FlightState tilt = variety_state(AircraftId::V22, powered_lift(PoweredLiftKind::Tiltrotor));
+    // The lever, not where the nacelles stand.
+    tilt.powered.nacelle_fraction = 1.0;
+    tilt.powered.nacelle_command = 0.8;
+    EXPECT_DOUBLE_EQ(thrust_vector_angle(tilt), 78.0);
+    struct Case {
+        double lever;
+        double degrees;
+    };
+    for (const Case c : {Case{1.5, 97.5}, Case{-0.2, 0.0}, Case{kNaN, 0.0}}) {
+        tilt.powered.nacelle_command = c.lever;
+        EXPECT_EQ(thrust_vector_angle(tilt), c.degrees) << c.lever;
+    }
+    FlightState jet =
+        variety_state(AircraftId::Av8, powered_lift(PoweredLiftKind::VectorJet, 100.0));
+    jet.powered.nozzle_command = 0.25;
+    EXPECT_EQ(thrust_vector_angle(jet), 25.0);
+    EXPECT_EQ(thrust_vector_angle(helicopter_state()), 0.0);
+    EXPECT_EQ(thrust_vector_angle(exact_state()), 0.0);
+}
+
+TEST(PilotAction, HoverHoldOnATiltrotorFromSeventyFiveDegrees) {
+    for (const double degrees : {74.99, 75.0, 90.0}) {
+        FlightState s = variety_state(AircraftId::V22, powered_lift(PoweredLiftKind::Tiltrotor));
+        s.powered.nacelle_command = degrees / 97.5;
+        s.velocity_fps = {0.0, 0.0, 20.0};
+        apply_pilot_action(s, Toggle{Switch::HoverHold});
+        if (degrees < 75.0) {
+            EXPECT_EQ(s.autopilot.mode, AutopilotMode::Off);
+            EXPECT_EQ(messages(s), std::vector<std::string>{
+                                       "Hover hold needs the nacelles at 75 degrees or more"});
+        } else {
+            EXPECT_EQ(s.autopilot.mode, AutopilotMode::HoverHold) << degrees;
+            EXPECT_EQ(messages(s), std::vector<std::string>{"Hover hold engaged"});
+        }
+    }
 }
 
 TEST(PilotAction, PlainSwitches) {

@@ -1,6 +1,8 @@
 #include "kerv_sim/flight/autopilot_step.hpp"
 
+#include "kerv_sim/ai/control_law.hpp"
 #include "kerv_sim/flight/actions.hpp"
+#include "kerv_sim/flight/envelope.hpp"
 #include "kerv_sim/flight/fuel.hpp"
 #include "kerv_sim/geometry.hpp"
 #include "kerv_sim/math.hpp"
@@ -45,8 +47,8 @@ bool helicopter_configuration(const state::FlightState& state,
 }
 
 bool rotor_class(const powered::params::PoweredLift* lift) {
-    return lift != nullptr && (lift->kind == PoweredLiftKind::Tiltrotor ||
-                               lift->kind == PoweredLiftKind::Helicopter);
+    return lift != nullptr &&
+           (lift->kind == PoweredLiftKind::Tiltrotor || lift->kind == PoweredLiftKind::Helicopter);
 }
 
 double course_of(const Autopilot& autopilot, const state::FlightState& state) {
@@ -78,15 +80,68 @@ bool power_input(const input::FlightInput& controls) {
     throw std::logic_error(std::string(law) + " is not available yet");
 }
 
+// The control laws' memory as the record keeps it: the six integrators and the power-mode flag
+// in `controller` (in this order), the initialised flag as `hold_initialised`. Values a shorter
+// list lacks start at 0.
+ai::control_law::ControlLawState law_state_of(const Autopilot& autopilot) {
+    const auto& c = autopilot.controller;
+    const auto at = [&c](std::size_t i) { return i < c.size() ? c[i] : 0.0; };
+    ai::control_law::ControlLawState law;
+    law.longitudinal = at(0);
+    law.lateral = at(1);
+    law.pitch_integral = at(2);
+    law.roll_integral = at(3);
+    law.yaw_integral = at(4);
+    law.collective_integral = at(5);
+    law.power_mode = at(6) != 0.0;
+    law.initialised = autopilot.hold_initialised;
+    return law;
+}
+
+void store_law_state(Autopilot& autopilot, const ai::control_law::ControlLawState& law) {
+    autopilot.controller = {law.longitudinal,          law.lateral,      law.pitch_integral,
+                            law.roll_integral,         law.yaw_integral, law.collective_integral,
+                            law.power_mode ? 1.0 : 0.0};
+    autopilot.hold_initialised = law.initialised;
+}
+
+void hover_law(Autopilot& autopilot, const state::FlightState& state, const HoverTarget& target,
+               input::FlightInput& controls) {
+    ai::control_law::HoverTarget law_target;
+    if (target.position)
+        law_target.position =
+            ai::control_law::PlanePoint{target.position->x_ft, target.position->z_ft};
+    law_target.height = target.hold_height_ft;
+    law_target.heading = target.heading_rad;
+    law_target.climb_limit = target.climb_limit_fps;
+    law_target.descent_limit = target.descent_limit_fps;
+    law_target.max_speed = target.speed_limit_fps;
+    law_target.max_tilt = target.attitude_limit_rad;
+    auto law = law_state_of(autopilot);
+    ai::control_law::ai_hover_control_law(state, target.ground_height_ft, law_target, law,
+                                          controls);
+    store_law_state(autopilot, law);
+}
+
+// In helicopter configuration the captured speed target stays in force; otherwise (a tiltrotor
+// flying as an aeroplane) it is captured again on the next conversion.
+void hold_law(Autopilot& autopilot, const state::FlightState& state, const HoldCommand& command,
+              const std::array<double, 3>& wind_fps, input::FlightInput& controls) {
+    const ai::control_law::AttitudeTarget target{
+        command.bank_rad, command.climb_fps, command.speed_target_fps, command.attitude_limit_rad,
+        command.helicopter_configuration};
+    auto law = law_state_of(autopilot);
+    ai::control_law::ai_attitude_control_law(state, target, wind_fps, law, controls);
+    store_law_state(autopilot, law);
+    autopilot.speed_target_set = command.helicopter_configuration;
+}
+
 } // namespace
 
 AutopilotLaws default_autopilot_laws() {
     AutopilotLaws laws;
-    laws.hover = [](Autopilot&, const state::FlightState&, const HoverTarget&,
-                    input::FlightInput&) { missing("the rotorcraft hover control law"); };
-    laws.hold = [](Autopilot&, const state::FlightState&, const HoldCommand&,
-                   const std::array<double, 3>&,
-                   input::FlightInput&) { missing("the rotorcraft attitude control law"); };
+    laws.hover = hover_law;
+    laws.hold = hold_law;
     laws.orbit = [](Autopilot&, const state::FlightState&, input::FlightInput&) {
         missing("the gunship orbit steering");
     };
@@ -145,8 +200,11 @@ double pitch_command_toward(const state::FlightState& state, double climb_fps) {
         g_high = math::fmax_keep(g_high, g);
         g_low = math::fmin_keep(g_low, g);
     }
-    const double load = actions::fuel_aboard_lbs(state);
-    const double w = 1.0 + load / c.mass.empty_lbs * c.aerodynamics.loaded_drag_percent / 100.0;
+    if (actions::in_research_mode(state))
+        if (const auto limit = envelope::envelope_limits_at(c.aerodynamics.envelopes, altitude, v))
+            g_high = math::fmax_keep(g_high, limit->g);
+    const double w =
+        1.0 + fuel::fuel_loading(state) * c.aerodynamics.loaded_elevator_percent / 100.0;
     const double speed_share = math::fmax_keep(math::fmin_keep(1.0, (v / vs) * (v / vs)), 0.01);
     const double n = (1.0 + (climb_fps - state.climb_rate_fps) / kThreeG) /
                          math::fmax_keep(math::cos(state.bank_rad), 0.5) / speed_share -
@@ -166,9 +224,9 @@ AutopilotOutcome autopilot_step(Autopilot& autopilot, const state::FlightState& 
     if (autopilot.mode != AutopilotMode::Orbit) {
         if (autopilot.mode == AutopilotMode::HoverHold && actions::rests_on_ground(state))
             return disengage(autopilot, AutopilotOutcome::Grounded);
-        const double stick = math::fmax_keep(
-            math::fabs(controls.pitch),
-            math::fmax_keep(math::fabs(controls.roll), math::fabs(controls.yaw)));
+        const double stick =
+            math::fmax_keep(math::fabs(controls.pitch),
+                            math::fmax_keep(math::fabs(controls.roll), math::fabs(controls.yaw)));
         if (stick > kStickOverride)
             return disengage(autopilot, AutopilotOutcome::Override);
     }
@@ -277,18 +335,17 @@ bool autopilot_trim_action(Autopilot& autopilot, const input::LiftAction& action
     if (lift == nullptr)
         return false;
     if (const auto* trim = std::get_if<input::lift::TrimAdjust>(&action)) {
-        const bool flying = autopilot.mode == AutopilotMode::Autopilot ||
-                            autopilot.mode == AutopilotMode::Waypoint;
+        const bool flying =
+            autopilot.mode == AutopilotMode::Autopilot || autopilot.mode == AutopilotMode::Waypoint;
         if (trim->axis == 0 && math::isfinite(trim->change) && flying &&
             autopilot.speed_target_set) {
             if (lift->kind == PoweredLiftKind::Tiltrotor &&
                 actions::thrust_vector_angle(state) < kHelicopterNacelleDegrees)
                 return false;
             if (helicopter_configuration(state, *lift))
-                autopilot.speed_target_fps =
-                    math::fmax_keep(autopilot.speed_target_fps -
-                                        trim->change / 0.02 * 2.0 * kOneKnotFps,
-                                    kFortyKnotsFps);
+                autopilot.speed_target_fps = math::fmax_keep(
+                    autopilot.speed_target_fps - trim->change / 0.02 * 2.0 * kOneKnotFps,
+                    kFortyKnotsFps);
             return true;
         }
         if (autopilot.mode == AutopilotMode::HoverHold && trim->axis != 2) {

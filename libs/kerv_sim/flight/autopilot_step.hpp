@@ -1,8 +1,8 @@
 #pragma once
 // The per-tick law of the engaged autopilot mode: whether it may stay engaged, and the tick's
 // stick commands of the fixed-wing law. The rotorcraft laws (hover hold, rotary autopilot) and
-// the gunship orbit steering are handed in as `AutopilotLaws`; until their owners provide them
-// the defaults throw `std::logic_error` naming the missing law.
+// the gunship orbit steering are handed in as `AutopilotLaws`: by default the AI control laws
+// fly the rotorcraft, while the orbit steering throws `std::logic_error` until it is built.
 
 #include "kerv_sim/flight/autopilot.hpp"
 #include "kerv_sim/flight/input.hpp"
@@ -58,7 +58,9 @@ struct AutopilotLaws {
     std::function<void(Autopilot&, const state::FlightState&, input::FlightInput&)> orbit;
 };
 
-// Laws that are not built yet: each throws `std::logic_error` naming itself.
+// The hover and attitude control laws of the AI pilots, their memory kept in the record's
+// `controller` and `hold_initialised`; the orbit steering throws `std::logic_error`, not being
+// available yet.
 AutopilotLaws default_autopilot_laws();
 
 // One tick of the engaged mode on the state's autopilot record (the flight step hands in its

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -62,37 +65,134 @@ TEST(AutopilotStep, RotorcraftTooSlow) {
     EXPECT_EQ(autopilot_step(ap, s, kSeaLevel, none), AutopilotOutcome::TooSlow);
     EXPECT_EQ(ap.mode, AutopilotMode::Off);
     EXPECT_STREQ(kTooSlowMessage, "Autopilot off: too slow");
-    // Hover hold has no speed floor.
+    // Hover hold has no speed floor; too fast to capture a hover point, the law only brakes.
     Autopilot hover;
     hover.mode = AutopilotMode::HoverHold;
-    int calls = 0;
-    EXPECT_EQ(autopilot_step(hover, s, kSeaLevel, none, counting_laws(calls)),
-              AutopilotOutcome::Continue);
-    EXPECT_EQ(calls, 1);
+    FlightInput fresh;
+    EXPECT_EQ(autopilot_step(hover, s, kSeaLevel, fresh), AutopilotOutcome::Continue);
+    EXPECT_EQ(hover.mode, AutopilotMode::HoverHold);
+    EXPECT_FALSE(hover.hover_position.has_value());
+    EXPECT_TRUE(fresh.collective.has_value());
 }
 
-TEST(AutopilotStep, LawsNotYetBuiltRefuseLoudly) {
+TEST(AutopilotStep, OnlyTheOrbitSteeringIsMissing) {
     FlightInput none;
-    FlightState heli = helicopter_state(0.0);
-    Autopilot hover;
-    hover.mode = AutopilotMode::HoverHold;
-    EXPECT_THROW(autopilot_step(hover, heli, kSeaLevel, none), std::logic_error);
-
-    FlightState fast = helicopter_state(100.0);
-    Autopilot rotary;
-    rotary.mode = AutopilotMode::Autopilot;
-    try {
-        autopilot_step(rotary, fast, kSeaLevel, none);
-        ADD_FAILURE() << "no error";
-    } catch (const std::logic_error& e) {
-        EXPECT_NE(std::string(e.what()).find("rotorcraft attitude control law"),
-                  std::string::npos);
-    }
-
     Autopilot orbit;
     orbit.mode = AutopilotMode::Orbit;
     orbit.orbit_state = 0;
-    EXPECT_THROW(autopilot_step(orbit, exact_state(), kSeaLevel, none), std::logic_error);
+    try {
+        autopilot_step(orbit, exact_state(), kSeaLevel, none);
+        ADD_FAILURE() << "no error";
+    } catch (const std::logic_error& e) {
+        EXPECT_NE(std::string(e.what()).find("orbit"), std::string::npos);
+    }
+}
+
+TEST(AutopilotStep, HoverHoldFliesTheHoverLaw) {
+    FlightState s = helicopter_state(0.5);
+    s.powered.collective_position = 0.4;
+    Autopilot ap;
+    ap.mode = AutopilotMode::HoverHold;
+    ap.heading_target_rad = 0.2;
+    FlightInput controls;
+    EXPECT_EQ(autopilot_step(ap, s, GroundSample{9000.0}, controls), AutopilotOutcome::Continue);
+    // The law seeded its collective from the lever and wrote every axis and the collective.
+    ASSERT_TRUE(controls.collective.has_value());
+    EXPECT_TRUE(ap.hold_initialised);
+    ASSERT_EQ(ap.controller.size(), 7u);
+    EXPECT_NEAR(ap.controller[5], 0.4, 1e-3);
+    EXPECT_GT(controls.yaw, 0.0); // toward the held heading
+    EXPECT_EQ(controls.collective_rate, 0.0);
+    // The hold height is captured once: a climb does not move it.
+    const double height = ap.hold_height_ft;
+    s.position_ft[1] += 50.0;
+    controls = FlightInput{}; // each tick brings a fresh input
+    EXPECT_EQ(autopilot_step(ap, s, GroundSample{9000.0}, controls), AutopilotOutcome::Continue);
+    EXPECT_EQ(ap.hold_height_ft, height);
+    // Above the hold height the law lowers the collective below its trim.
+    EXPECT_LT(*controls.collective, ap.controller[5]);
+
+    // A controller list shorter than the law's memory (a hand-made record) starts the missing
+    // values at 0.
+    Autopilot short_list = ap;
+    short_list.controller = {0.01};
+    FlightInput more;
+    EXPECT_EQ(autopilot_step(short_list, s, GroundSample{9000.0}, more),
+              AutopilotOutcome::Continue);
+    EXPECT_EQ(short_list.controller.size(), 7u);
+}
+
+TEST(AutopilotStep, RotaryAutopilotHoldsItsSpeedTargetInHelicopterConfiguration) {
+    FlightState heli = helicopter_state(100.0);
+    Autopilot ap;
+    ap.mode = AutopilotMode::Autopilot;
+    ap.altitude_target_ft = 10000.0;
+    FlightInput controls;
+    EXPECT_EQ(autopilot_step(ap, heli, kSeaLevel, controls), AutopilotOutcome::Continue);
+    EXPECT_TRUE(ap.speed_target_set);
+    EXPECT_EQ(ap.speed_target_fps, 100.0);
+    EXPECT_TRUE(ap.hold_initialised);
+    // The power mode of the law holds the climb with the collective.
+    EXPECT_TRUE(controls.collective.has_value());
+    EXPECT_EQ(ap.controller[6], 1.0);
+    // A captured target stays while the aircraft slows.
+    heli.velocity_fps = {0.0, 0.0, 80.0};
+    controls = FlightInput{};
+    EXPECT_EQ(autopilot_step(ap, heli, kSeaLevel, controls), AutopilotOutcome::Continue);
+    EXPECT_EQ(ap.speed_target_fps, 100.0);
+
+    // A tiltrotor flying as an aeroplane: no speed target, the collective left alone.
+    FlightState tilt = variety_state(AircraftId::V22, powered_lift(PoweredLiftKind::Tiltrotor));
+    tilt.powered.nacelle_command = 0.0;
+    tilt.velocity_fps = {0.0, 0.0, 300.0};
+    tilt.airspeed_fps = 300.0;
+    Autopilot plane;
+    plane.mode = AutopilotMode::Autopilot;
+    plane.altitude_target_ft = 10000.0;
+    FlightInput untouched;
+    EXPECT_EQ(autopilot_step(plane, tilt, kSeaLevel, untouched), AutopilotOutcome::Continue);
+    EXPECT_FALSE(plane.speed_target_set);
+    EXPECT_FALSE(untouched.collective.has_value());
+    EXPECT_EQ(plane.controller[6], 0.0);
+}
+
+// Hover hold and the rotary autopilot over a varying state, twice on fresh records.
+TEST(AutopilotStep, RotorcraftLawsRunTwiceBitIdentical) {
+    auto run = [] {
+        std::vector<std::uint64_t> trace;
+        FlightState s = helicopter_state(0.0);
+        Autopilot hover;
+        hover.mode = AutopilotMode::HoverHold;
+        hover.heading_target_rad = 1.0;
+        Autopilot rotary;
+        rotary.mode = AutopilotMode::Waypoint;
+        rotary.waypoint = Waypoint{5000.0, -3000.0, 2};
+        rotary.altitude_target_ft = 10500.0;
+        GroundSample windy{9000.0};
+        windy.wind_fps = {3.0, 0.0, -4.0};
+        for (int i = 0; i < 300; ++i) {
+            s.heading_rad = 0.003 * i;
+            s.pitch_rad = 0.04 * std::sin(0.1 * i);
+            s.bank_rad = 0.08 * std::cos(0.07 * i);
+            s.position_ft = {0.5 * i, 10000.0 + std::sin(0.05 * i), -0.2 * i};
+            s.climb_rate_fps = std::cos(0.05 * i);
+            s.readout.pitch_rate_out = 0.01 * std::sin(0.3 * i);
+            FlightInput h, r;
+            s.velocity_fps = {0.3 * std::sin(0.02 * i), 0.0, 0.5};
+            autopilot_step(hover, s, GroundSample{9000.0}, h);
+            s.velocity_fps = {10.0, 0.0, 80.0 + 0.1 * i};
+            autopilot_step(rotary, s, windy, r);
+            for (double x :
+                 {h.pitch, h.roll, h.yaw, *h.collective, r.pitch, r.roll, r.yaw, *r.collective})
+                trace.push_back(bits(x));
+            for (double x : hover.controller)
+                trace.push_back(bits(x));
+            for (double x : rotary.controller)
+                trace.push_back(bits(x));
+        }
+        return trace;
+    };
+    EXPECT_EQ(run(), run());
 }
 
 TEST(AutopilotStep, HoverHoldCapturesHeightAndPoint) {

@@ -11,7 +11,6 @@ namespace {
 
 // Afterburner damage.
 constexpr std::size_t kAfterburnerDamage = 8;
-constexpr double kGravityFps2 = 32.174;
 
 std::uint8_t slots_for(std::uint8_t engine_count) {
     return engine_count == 0 ? std::uint8_t{1} : std::min<std::uint8_t>(engine_count, 4);
@@ -68,7 +67,7 @@ Power engine_power(const state::FlightState& state, std::uint8_t engine_count) {
     const double share = working == 0 ? 0.0 : fraction / static_cast<double>(working);
     for (std::uint8_t i = 0; i < slots; ++i) {
         if (!engine.engine_shut_down[i])
-            power.acceleration[i] = share * thrust * lapse / mass * kGravityFps2;
+            power.acceleration[i] = share * thrust * lapse / mass * math::kGravity;
     }
     power.fuel_seconds = flow > 0.0 ? fuel / flow : 0.0;
     return power;

@@ -1,6 +1,7 @@
 #include "kerv_sim/flight/fuel.hpp"
 
 #include "kerv_sim/flight/actions.hpp"
+#include "kerv_sim/flight/engine.hpp"
 #include "kerv_sim/flight/envelope.hpp"
 #include "kerv_sim/flight/timing.hpp"
 #include "kerv_sim/flight/wreck.hpp"
@@ -24,12 +25,17 @@ constexpr std::int16_t kOverspeedRollPercent = 25;
 constexpr std::size_t kAfterburnerDamage = 8;
 constexpr double kScaleTolerance = 0.0025;
 
-std::optional<std::pair<double, double>> one_g_bounds(const state::FlightState& state) {
+std::optional<std::pair<double, double>> one_g_bounds(const state::FlightState& state,
+                                                      double altitude_ft) {
     const Envelope* envelope = kerv_formats::aircraft::find_envelope(
         state::configuration_of(state).aerodynamics.envelopes, 1);
     if (envelope == nullptr)
         return std::nullopt;
-    return kerv_formats::aircraft::envelope_bounds(envelope->points, state.position_ft[1]);
+    return kerv_formats::aircraft::envelope_bounds(envelope->points, altitude_ft);
+}
+
+std::optional<std::pair<double, double>> one_g_bounds(const state::FlightState& state) {
+    return one_g_bounds(state, state.position_ft[1]);
 }
 
 bool engine_failed(const state::FlightState& state) {
@@ -87,6 +93,27 @@ void burn_fuel(state::FlightState& state, double amount_lbs) {
     for (std::size_t i = 0; i < before.size(); ++i)
         from_tanks += before[i] - state.systems.tank_fuel_lbs[i];
     state.payload_lbs = math::fmax_keep(state.payload_lbs - from_tanks, 0.0);
+}
+
+void run_aircraft_systems_step(state::FlightState& state) {
+    if (state.destroyed)
+        return;
+    auto& systems = state.systems;
+    const bool flamed_out = systems.engine.flameout_seconds > 0.0;
+    double fuel = state.fuel_lbs;
+    aircraft_systems::aircraft_systems_step(
+        systems, state.engine_running, state.throttle, state.load_factor, state.heat,
+        actions::rests_on_ground(state) && actions::researched_model_in_force(state), fuel);
+    if (!state.cheats.unlimited_fuel)
+        state.fuel_lbs = fuel;
+    if (flamed_out && systems.engine.flameout_seconds == 0.0 && systems.engine.power_fraction > 0.0)
+        state.engine_running = true;
+    if (engine_failed(state)) {
+        state.engine_running = false;
+        state.afterburner_selected = false;
+    }
+    if (systems.structure.destroyed || systems.pilot.dead)
+        state.destroyed = true;
 }
 
 bool afterburner_lit(const state::FlightState& state) {
@@ -152,8 +179,8 @@ void overspeed_check(state::FlightState& state) {
     bool fails = n >= kOverspeedLimitTicks;
     if (!fails && n % kOverspeedRollTicks == 0) {
         auto& rng = state.research ? state.research->rng : state.native_rng;
-        const auto roll = kerv_formats::flight_model::native_rng_percent_roll(rng,
-                                                                              kOverspeedRollPercent);
+        const auto roll =
+            kerv_formats::flight_model::native_rng_percent_roll(rng, kOverspeedRollPercent);
         if (!roll)
             generator_failure();
         fails = *roll;
@@ -176,17 +203,16 @@ double weight_factor(const state::FlightState& state) {
     if (!actions::in_research_mode(state) || timing::retail_stall_speeds_enabled())
         return 1.0;
     const auto& mass = state::configuration_of(state).mass;
-    const double gross =
-        mass.empty_lbs + state.fuel_lbs + aircraft_systems::total_fuel(state.systems);
+    const double gross = mass.empty_lbs + state.fuel_lbs + engine::carried_mass(state);
     const double reference = mass.empty_lbs * reference_weight_factor(state.model);
     if (!math::isfinite(gross) || !(reference > 0.0))
         return 1.0;
     return math::sqrt(math::fmax_keep(gross, reference / 4.0) / reference);
 }
 
-models::config::Configuration
-scaled_flight_configuration(const state::FlightState& state,
-                            std::span<const Envelope> envelopes, double factor) {
+models::config::Configuration scaled_flight_configuration(const state::FlightState& state,
+                                                          std::span<const Envelope> envelopes,
+                                                          double factor) {
     models::config::Configuration c = state::configuration_of(state);
     std::int32_t highest = 0;
     for (const Envelope& e : envelopes)
@@ -214,6 +240,25 @@ void update_weight_envelope_scale(state::FlightState& state) {
     state.model = std::move(rebuilt);
     state.base_envelopes = std::move(base);
     state.envelope_weight_scale = factor;
+}
+
+double fuel_loading(const state::FlightState& state) {
+    return (state.fuel_lbs + engine::carried_mass(state)) /
+           state::configuration_of(state).mass.empty_lbs;
+}
+
+double envelope_speed_bound(const state::FlightState& state, double altitude_ft, double b) {
+    const auto& c = state::configuration_of(state);
+    const auto& envelopes = c.aerodynamics.envelopes;
+    const auto one_g = one_g_bounds(state, altitude_ft);
+    const double low = one_g ? (1.0 - b / 4.0) * one_g->first : 0.0;
+    const auto next = envelope::higher_g_envelope_above(envelopes, altitude_ft, low);
+    if (!next)
+        return low;
+    const double share = fuel_loading(state) * c.aerodynamics.loaded_elevator_percent / 100.0 /
+                         static_cast<double>(next->g - 1);
+    const double t = math::isnan(share) ? 0.0 : math::clamp_checked(share, 0.0, 1.0);
+    return low + (next->min_speed_fps - low) * t;
 }
 
 std::optional<double> one_g_lower_speed(const state::FlightState& state) {
@@ -251,9 +296,11 @@ void ground_impact_casualty(state::FlightState& state, double ground_height_ft) 
     state.wreck->phase = static_cast<std::uint8_t>(wreck::WreckPhase::Grounded);
     state.engine_running = false;
     state.afterburner_selected = false;
+    state.afterburner_spool = 0.0;
     state.airspeed_fps = 0.0;
     state.velocity_fps = {0.0, 0.0, 0.0};
     state.climb_rate_fps = 0.0;
+    state.heat = 1.0;
     auto& pilot = state.systems.pilot;
     if (!pilot.dead && !pilot.ejected) {
         pilot.dead = true;

@@ -16,6 +16,13 @@ namespace kerv_sim::flight::fuel {
 // that is not a positive finite figure.
 void burn_fuel(state::FlightState& state, double amount_lbs);
 
+// One tick of the aircraft systems with the state's engine switch, throttle, load factor,
+// damage fraction (`heat`) and whether it rests on the ground; a fuel leak drains the internal
+// fuel unless fuel is frozen. Then an engine whose flameout has just ended relights, a failed
+// engine switches the engine and afterburner off, and a lost airframe or a dead pilot destroys
+// the aircraft. Nothing once destroyed.
+void run_aircraft_systems_step(state::FlightState& state);
+
 bool afterburner_lit(const state::FlightState& state);
 
 // The rotor's never-exceed speed (ft/s) in research mode, on a tiltrotor limited by the
@@ -35,6 +42,15 @@ void overspeed_check(state::FlightState& state);
 
 // The reference mass of a model is its empty mass times this factor.
 double reference_weight_factor(const model::FlightModelHandle& model);
+
+// (internal fuel + carried mass) / empty mass.
+double fuel_loading(const state::FlightState& state);
+
+// The weight-corrected lower speed at an altitude: (1 - b/4) x the 1-G envelope's lower speed
+// (0 without one), moved toward the lowest corner of the higher-G envelopes above it by the
+// load (internal fuel and carried mass over the empty mass, times the loading percentage)
+// spread over that envelope's extra G.
+double envelope_speed_bound(const state::FlightState& state, double altitude_ft, double b);
 
 // sqrt(gross / reference) with the gross never below a quarter of the reference; 1 outside
 // research mode, with retail stall speeds, or without a usable reference.
@@ -64,7 +80,8 @@ double nosewheel_fade(const state::FlightState& state);
 double nosewheel_steer_angle(const state::FlightState& state, double rudder);
 
 // When a destroyed aircraft with no wreck yet is at or below the surface plus its ground
-// clearance: a settled wreck, engines off, motion stopped, and a pilot still aboard killed.
+// clearance: a settled wreck, engines off, motion stopped, the damage fraction 1, and a pilot
+// still aboard killed.
 void ground_impact_casualty(state::FlightState& state, double ground_height_ft);
 
 } // namespace kerv_sim::flight::fuel

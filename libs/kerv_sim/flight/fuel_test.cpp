@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
@@ -139,8 +140,9 @@ TEST(WeightFactor, KeyedByModelVariant) {
 TEST(WeightScale, KeepsTheUnscaledBase) {
     auto c = plain_configuration();
     // Validation wants envelopes above sea level.
-    c.aerodynamics.envelopes = {{1, {{200.0, 0.0}, {1000.0, 0.0}, {1000.0, 40000.0}, {200.0, 40000.0}}},
-                                {2, {{300.0, 0.0}, {900.0, 0.0}, {900.0, 40000.0}, {300.0, 40000.0}}}};
+    c.aerodynamics.envelopes = {
+        {1, {{200.0, 0.0}, {1000.0, 0.0}, {1000.0, 40000.0}, {200.0, 40000.0}}},
+        {2, {{300.0, 0.0}, {900.0, 0.0}, {900.0, 40000.0}, {300.0, 40000.0}}}};
     c.aerodynamics.roll_limit_rad_per_second = 3.0;
     FlightState s = exact_state(c);
     s.research.emplace();
@@ -187,8 +189,8 @@ TEST(NoseWheel, SteeringFadesWithSpeed) {
         double mph;
         double fade;
     };
-    for (const Case c : {Case{0.0, 1.0}, Case{10.0, 1.0}, Case{30.0, 0.5}, Case{50.0, 0.0},
-                         Case{80.0, 0.0}}) {
+    for (const Case c :
+         {Case{0.0, 1.0}, Case{10.0, 1.0}, Case{30.0, 0.5}, Case{50.0, 0.0}, Case{80.0, 0.0}}) {
         s.velocity_fps = {0.0, 0.0, c.mph * 5280.0 / 3600.0};
         EXPECT_NEAR(nosewheel_fade(s), c.fade, 1e-12) << c.mph;
     }
@@ -204,6 +206,7 @@ TEST(GroundImpact, SettledWreckAndPilotKilled) {
     s.position_ft = {0.0, 105.0, 0.0};
     s.velocity_fps = {10.0, -50.0, 300.0};
     s.engine_running = true;
+    s.afterburner_spool = 0.7;
     s.systems.messages.clear();
     ground_impact_casualty(s, 100.0); // clearance 8 ft
     ASSERT_TRUE(s.wreck.has_value());
@@ -212,6 +215,9 @@ TEST(GroundImpact, SettledWreckAndPilotKilled) {
     EXPECT_EQ(s.velocity_fps, (std::array<double, 3>{0.0, 0.0, 0.0}));
     EXPECT_TRUE(s.systems.pilot.dead);
     EXPECT_EQ(s.systems.messages, std::vector<std::string>{"Pilot killed in ground impact"});
+    // The damage fraction handed to the systems step is full; the afterburner spool stops.
+    EXPECT_EQ(s.heat, 1.0);
+    EXPECT_EQ(s.afterburner_spool, 0.0);
     // A wreck exists: nothing more.
     ground_impact_casualty(s, 100.0);
     EXPECT_EQ(s.systems.messages.size(), 1u);
@@ -229,6 +235,126 @@ TEST(Afterburner, LitOnlyWhenEverythingHolds) {
     s.throttle = 1.0;
     kerv_sim::aircraft_systems::apply_system_damage(s.systems, 8, 0.0);
     EXPECT_FALSE(afterburner_lit(s));
+}
+
+TEST(AircraftSystemsStep, FuelLeakDrainsInternalFuelUnlessFrozen) {
+    FlightState s = exact_state();
+    s.engine_running = true;
+    s.fuel_lbs = 100.0;
+    kerv_sim::aircraft_systems::apply_system_damage(s.systems, 1, 0.0);
+    const auto tanks = s.systems.tank_fuel_lbs;
+    run_aircraft_systems_step(s);
+    EXPECT_EQ(s.fuel_lbs, 100.0 + 1 * -4.0 * 0.008333333333333333);
+    EXPECT_EQ(s.systems.tank_fuel_lbs, tanks);
+    s.cheats.unlimited_fuel = true;
+    const double frozen = s.fuel_lbs;
+    run_aircraft_systems_step(s);
+    EXPECT_EQ(s.fuel_lbs, frozen);
+}
+
+TEST(AircraftSystemsStep, EngineSwitchFollowsFlameoutAndRelight) {
+    FlightState s = exact_state();
+    s.engine_running = true;
+    s.afterburner_selected = true;
+    s.throttle = 0.1; // arms the restart
+    kerv_sim::aircraft_systems::apply_system_damage(s.systems, 4, 0.0);
+    run_aircraft_systems_step(s);
+    EXPECT_FALSE(s.engine_running);
+    EXPECT_FALSE(s.afterburner_selected);
+    s.throttle = 0.5;
+    int ticks = 0;
+    while (s.systems.engine.flameout_seconds > 0.0 && ticks < 2000) {
+        EXPECT_FALSE(s.engine_running) << ticks;
+        run_aircraft_systems_step(s);
+        ++ticks;
+    }
+    EXPECT_EQ(s.systems.engine.flameout_seconds, 0.0);
+    EXPECT_TRUE(s.engine_running);
+    EXPECT_FALSE(s.afterburner_selected);
+
+    // No power: both switches off every tick.
+    FlightState dead = exact_state();
+    dead.engine_running = true;
+    dead.afterburner_selected = true;
+    dead.systems.engine.power_fraction = 0.0;
+    run_aircraft_systems_step(dead);
+    EXPECT_FALSE(dead.engine_running);
+    EXPECT_FALSE(dead.afterburner_selected);
+}
+
+TEST(AircraftSystemsStep, DamageFractionLowersTheGLimitAndLossDestroys) {
+    // A weakened airframe at 5 G holds with no damage (limit 9 G) and fails after two seconds
+    // with the damage fraction at 0.5 (limit 4.5 G).
+    const auto pulled = [](double damage) {
+        FlightState s = exact_state();
+        s.engine_running = true;
+        s.load_factor = 5.0;
+        s.heat = damage;
+        kerv_sim::aircraft_systems::apply_system_damage(s.systems, 30, 0.0);
+        for (int i = 0; i < 300 && !s.destroyed; ++i)
+            run_aircraft_systems_step(s);
+        return s;
+    };
+    EXPECT_FALSE(pulled(0.0).destroyed);
+    const FlightState failed = pulled(0.5);
+    EXPECT_TRUE(failed.destroyed);
+    EXPECT_TRUE(failed.systems.structure.destroyed);
+
+    // A dead pilot downs the aircraft; once destroyed nothing runs.
+    FlightState s = exact_state();
+    kerv_sim::aircraft_systems::kill_pilot(s.systems, "x");
+    run_aircraft_systems_step(s);
+    EXPECT_TRUE(s.destroyed);
+    kerv_sim::aircraft_systems::apply_system_damage(s.systems, 1, 0.0);
+    s.fuel_lbs = 50.0;
+    const auto systems = s.systems;
+    run_aircraft_systems_step(s);
+    EXPECT_EQ(s.fuel_lbs, 50.0);
+    EXPECT_EQ(s.systems, systems);
+}
+
+TEST(EnvelopeSpeedBound, MovesTowardTheCornerWithTheLoad) {
+    auto c = plain_configuration(); // 1 G from 200 ft/s, 20000 lb empty
+    auto three_g = level_envelope(300.0, 900.0);
+    three_g.g = 3;
+    auto four_g = level_envelope(300.0, 900.0);
+    four_g.g = 4; // same corner, later in the list: not taken
+    auto two_g = level_envelope(150.0, 900.0);
+    two_g.g = 2; // below the 1-G speed: not a corner above it
+    c.aerodynamics.envelopes.push_back(two_g);
+    c.aerodynamics.envelopes.push_back(three_g);
+    c.aerodynamics.envelopes.push_back(four_g);
+    c.aerodynamics.loaded_elevator_percent = 50.0;
+    FlightState s = exact_state(c);
+    s.fuel_lbs = 4000.0;
+    s.payload_lbs = 0.0;
+    // Load 0.2 x 50 % = 0.1 over (3 - 1): t = 0.05.
+    EXPECT_DOUBLE_EQ(envelope_speed_bound(s, 1000.0, 0.0), 200.0 + 100.0 * 0.05);
+    // b = 1: the floor drops to 150, the 2-G corner at 150 is not above it.
+    EXPECT_DOUBLE_EQ(envelope_speed_bound(s, 1000.0, 1.0), 150.0 + 150.0 * 0.05);
+    // The payload counts (weapon weights not ignored): t reaches 1 at most.
+    s.payload_lbs = 1e6;
+    EXPECT_EQ(envelope_speed_bound(s, 1000.0, 0.0), 300.0);
+    // Above every envelope: 0; without a higher-G corner: the scaled 1-G speed.
+    EXPECT_EQ(envelope_speed_bound(s, 50000.0, 0.0), 0.0);
+    FlightState plain = exact_state();
+    EXPECT_EQ(envelope_speed_bound(plain, 1000.0, 2.0), 100.0);
+    // A load that is not a number leaves the floor.
+    s.fuel_lbs = kNaN;
+    EXPECT_EQ(envelope_speed_bound(s, 1000.0, 0.0), 200.0);
+}
+
+TEST(WeightFactor, GrossCountsTheCarriedMass) {
+    FlightState s = exact_state();
+    s.research.emplace();
+    s.fuel_lbs = 0.0;
+    s.systems.tank_fuel_lbs = {};
+    // Reference 20000 x 1.33 = 26600; the payload brings the gross to 4 x the reference.
+    s.payload_lbs = 4.0 * 26600.0 - 20000.0;
+    EXPECT_EQ(weight_factor(s), 2.0);
+    // With weapon weights ignored only the tank fuel counts.
+    s.cheats.ignore_weapon_weights = true;
+    EXPECT_EQ(weight_factor(s), std::sqrt(20000.0 / 26600.0));
 }
 
 } // namespace

@@ -56,13 +56,8 @@ void jolt_step(state::FlightState& state) {
     state.report.jolt_applied = r;
 
     // r0 rolls about the nose, r1 pitches, r2 yaws.
-    const geometry::Basis axes =
-        geometry::rotation_from_euler(state.heading_rad, state.pitch_rad, state.bank_rad);
-    geometry::Vec3 omega{};
-    for (int i = 0; i < 3; ++i)
-        omega[i] = (r[2] * axes.up[i] - r[1] * axes.right[i] - r[0] * axes.forward[i]) / 120.0;
     const auto attitude =
-        geometry::basis_heading_pitch_roll(geometry::basis_rotate_axis_angle(axes, omega));
+        geometry::attitude_after_body_rates(state.heading_rad, state.pitch_rad, state.bank_rad, r);
     state.heading_rad = attitude[0];
     state.pitch_rad = attitude[1];
     state.bank_rad = attitude[2];

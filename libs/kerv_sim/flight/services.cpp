@@ -22,7 +22,9 @@ double lerp(double a, double b, double t) {
     return (1.0 - t) * a + t * b;
 }
 
-void lerp_into(double& out, double a, double b, double t) { out = lerp(a, b, t); }
+void lerp_into(double& out, double a, double b, double t) {
+    out = lerp(a, b, t);
+}
 
 } // namespace
 
@@ -42,8 +44,8 @@ kerv_formats::FormatResult<void>
 enter_hybrid_mode(state::FlightState& state,
                   std::shared_ptr<const models::config::NativeConfiguration> record,
                   std::uint32_t seed) {
-    const auto resolved = models::config::resolve_native_configuration(
-        state::configuration_of(state));
+    const auto resolved =
+        models::config::resolve_native_configuration(state::configuration_of(state));
     if (!resolved)
         return std::unexpected(resolved.error());
     if (state.research.has_value())
@@ -99,9 +101,8 @@ kerv_formats::FormatResult<void> prepare_ground_start(state::FlightState& state,
     if (rotor)
         throw std::logic_error("the rotor spin-up of a ground start is not available yet");
 
-    state.position_ft = {pose[0],
-                         pose[1] + state::configuration_of(state).equipment.ground_clearance_ft,
-                         pose[2]};
+    state.position_ft = {
+        pose[0], pose[1] + state::configuration_of(state).equipment.ground_clearance_ft, pose[2]};
     state.heading_rad = heading_rad;
     state.throttle = 0.0;
     state.pitch_rad = 0.0;
@@ -126,6 +127,21 @@ kerv_formats::FormatResult<void> prepare_ground_start(state::FlightState& state,
     state.powered.rotor_accumulator = 0.0;
     state.powered.rotor_accumulator_rate = 0.0;
     return {};
+}
+
+void apply_ai_attitude(state::FlightState& state, const AiAttitudeCommand& command) {
+    if (state.destroyed || state.native.has_value())
+        return;
+    const auto& r = command.body_rates;
+    if (!math::isfinite(command.climb_fps) || !math::isfinite(r[0]) || !math::isfinite(r[1]) ||
+        !math::isfinite(r[2]))
+        return;
+    const auto attitude =
+        geometry::attitude_after_body_rates(state.heading_rad, state.pitch_rad, state.bank_rad, r);
+    state.heading_rad = attitude[0];
+    state.pitch_rad = attitude[1];
+    state.bank_rad = attitude[2];
+    state.position_ft[1] += command.climb_fps / 120.0;
 }
 
 void rebound_from(state::FlightState& state, const std::array<double, 3>& point) {
@@ -157,8 +173,7 @@ state::FlightState interpolate_flight_state(const state::FlightState& newer,
     } else {
         const auto attitude = geometry::basis_heading_pitch_roll(geometry::basis_interpolate(
             geometry::rotation_from_euler(older.heading_rad, older.pitch_rad, older.bank_rad),
-            geometry::rotation_from_euler(newer.heading_rad, newer.pitch_rad, newer.bank_rad),
-            t));
+            geometry::rotation_from_euler(newer.heading_rad, newer.pitch_rad, newer.bank_rad), t));
         out.heading_rad = attitude[0];
         out.pitch_rad = attitude[1];
         out.bank_rad = attitude[2];

@@ -36,6 +36,18 @@ kerv_formats::FormatResult<void> prepare_ground_start(state::FlightState& state,
                                                       const std::array<double, 3>& pose,
                                                       double heading_rad);
 
+// An AI pilot's attitude command for one tick.
+struct AiAttitudeCommand {
+    double climb_fps = 0.0;
+    // Roll (right wing down), pitch (nose up) and yaw (nose right), rad/s.
+    std::array<double, 3> body_rates{};
+};
+
+// Turns the attitude by the command's body rates for one tick and raises the altitude by its
+// climb rate. Nothing when destroyed, in hybrid mode, or for a command with a value that is not
+// finite.
+void apply_ai_attitude(state::FlightState& state, const AiAttitudeCommand& command);
+
 // Puts the aircraft at `point` and sends it back the way it came at half its speed, climbing.
 void rebound_from(state::FlightState& state, const std::array<double, 3>& point);
 

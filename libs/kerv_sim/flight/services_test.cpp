@@ -105,6 +105,54 @@ TEST(StartAirspeed, OnlyBeforeTheFirstTick) {
     EXPECT_EQ(s.airspeed_fps, 1.0);
 }
 
+TEST(AiAttitude, TurnsByTheBodyRatesForOneTick) {
+    struct Case {
+        std::array<double, 3> rates;    // roll, pitch, yaw
+        std::array<double, 3> attitude; // heading, pitch, bank after the tick
+    };
+    const Case cases[] = {
+        {{0.0, 0.0, 1.2}, {0.01, 0.0, 0.0}},
+        {{0.0, 0.0, -1.2}, {2.0 * std::numbers::pi - 0.01, 0.0, 0.0}},
+        {{0.0, 2.4, 0.0}, {0.0, 0.02, 0.0}},
+        {{-3.6, 0.0, 0.0}, {0.0, 0.0, -0.03}},
+    };
+    for (const Case& c : cases) {
+        FlightState s = exact_state();
+        s.heading_rad = 0.0;
+        s.pitch_rad = 0.0;
+        s.bank_rad = 0.0;
+        apply_ai_attitude(s, {12.0, c.rates});
+        EXPECT_NEAR(s.heading_rad, c.attitude[0], 1e-12);
+        EXPECT_NEAR(s.pitch_rad, c.attitude[1], 1e-12);
+        EXPECT_NEAR(s.bank_rad, c.attitude[2], 1e-12);
+        EXPECT_GE(s.heading_rad, 0.0);
+        EXPECT_LT(s.heading_rad, 2.0 * std::numbers::pi);
+        EXPECT_EQ(s.position_ft[1], 10000.0 + 12.0 / 120.0);
+    }
+
+    // Destroyed, hybrid mode or a command that is not finite: nothing.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    FlightState s = exact_state();
+    const auto unchanged = [&s](const FlightState& before) {
+        return bits(s.heading_rad) == bits(before.heading_rad) &&
+               bits(s.pitch_rad) == bits(before.pitch_rad) &&
+               bits(s.bank_rad) == bits(before.bank_rad) &&
+               bits(s.position_ft[1]) == bits(before.position_ft[1]);
+    };
+    FlightState before = s;
+    apply_ai_attitude(s, {nan, {0.0, 0.1, 0.0}});
+    EXPECT_TRUE(unchanged(before));
+    apply_ai_attitude(s, {1.0, {0.0, std::numeric_limits<double>::infinity(), 0.0}});
+    EXPECT_TRUE(unchanged(before));
+    s.native.emplace();
+    apply_ai_attitude(s, {1.0, {0.1, 0.1, 0.1}});
+    EXPECT_TRUE(unchanged(before));
+    s.native.reset();
+    s.destroyed = true;
+    apply_ai_attitude(s, {1.0, {0.1, 0.1, 0.1}});
+    EXPECT_TRUE(unchanged(before));
+}
+
 TEST(Rebound, BackAtHalfSpeed) {
     FlightState s = exact_state();
     s.heading_rad = 0.5;
