@@ -41,8 +41,9 @@ struct NativeReadout {
     double lift_load = 0.0;
     // The load along the body's up axis from the change of velocity over the tick, g.
     double measured_load = 0.0;
-    // The departure record's body rates, rad/s.
+    // The departure record's body rates and the control reaction rates, rad/s.
     std::array<double, 3> body_rates{};
+    std::array<double, 3> control_rates{};
     double yaw_axis = 0.0;
     double yaw_lag = 0.0;
     double tail = 0.0;

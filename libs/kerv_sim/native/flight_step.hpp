@@ -13,6 +13,9 @@
 #include "kerv_sim/flight/input.hpp"
 #include "kerv_sim/flight/state.hpp"
 
+#include <array>
+#include <cstdint>
+
 namespace kerv_sim::native::flight_step {
 
 // A borrowed ground query of any kind, called through one pointer.
@@ -32,6 +35,41 @@ private:
     const void* object_;
     flight::input::GroundSample (*call_)(const void*, double, double);
 };
+
+// The native clock after one tick: `elapsed_t` (2 or 3) native units pass, the fraction of a
+// unit carried in 1/120 units, so that 120 ticks advance the clock by exactly 256.
+struct NativeClock {
+    std::int32_t clock_t = 0;
+    std::uint16_t remainder = 0;
+    std::uint16_t elapsed_t = 0;
+    bool operator==(const NativeClock&) const = default;
+};
+NativeClock native_clock_advance(std::int32_t clock_t, std::uint16_t remainder);
+
+// The native block of an aircraft's first native tick, filled from its flight state: attitude
+// and position, and `air_velocity_fps` (x east, y up, z north) along the state's body axes.
+// "native fixed8 input outside range" for a figure that does not convert.
+kerv_formats::FormatResult<kerv_formats::flight_model::tick::NativeFlightState>
+native_initial_block(const flight::state::FlightState& state,
+                     const std::array<double, 3>& air_velocity_fps);
+
+// What the step settled for the tick before the native input record is made.
+struct NativeTickControls {
+    // The damage-scaled stick, roll and yaw within -1..1.
+    double roll = 0.0;
+    double pitch = 0.0;
+    double yaw = 0.0;
+    bool afterburner = false;
+    // Whole ft/s, and the direction the wind blows toward as a binary angle.
+    std::int32_t wind_speed_fps = 0;
+    std::uint16_t wind_heading = 0;
+};
+
+// The native tick's input record from the state's throttle, deployables, fuel, payload,
+// engine and damage and the tick's controls and clock.
+kerv_formats::FormatResult<kerv_formats::flight_model::tick::NativeDiagnosticInput>
+native_tick_input(const flight::state::FlightState& state, const NativeTickControls& controls,
+                  const NativeClock& clock);
 
 // The step over a type-erased query; `native_step` below is the form to call.
 kerv_formats::FormatResult<void> native_step_sampled(flight::state::FlightState& state,
