@@ -264,6 +264,33 @@ TEST(NativeStep, AFailingTickLeavesTheStateAsItWas) {
     EXPECT_EQ(fingerprint(s), heavy);
 }
 
+TEST(NativeStep, TheModelMustStillResolveToItsNativeConfiguration) {
+    const FlightState start = f18_native();
+    const struct {
+        const char* name;
+        void (*edit)(models::config::Configuration&);
+        std::string expected;
+    } cases[] = {
+        {"edited", [](models::config::Configuration& c) { c.mass.empty_lbs += 1.0; },
+         "edited host configuration differs from resolved native configuration; native "
+         "activation is unavailable"},
+        {"unjoined",
+         [](models::config::Configuration& c) {
+             c.joined_native = std::unexpected(std::string("no native record"));
+         },
+         "native flight configuration unavailable: no native record"},
+    };
+    for (const auto& c : cases) {
+        FlightState s = start;
+        auto config = flight::state::configuration_of(s);
+        c.edit(config);
+        s.model = models::variety::F18FlightModel{flight::test::shared(std::move(config))};
+        const auto before = fingerprint(s);
+        EXPECT_EQ(error_of(step_once(s, {}, WindyGround{})), c.expected) << c.name;
+        EXPECT_EQ(fingerprint(s), before) << c.name;
+    }
+}
+
 TEST(NativeStep, ProgrammingErrorsOutsideNativeMode) {
     const auto record = flight::test::aircraft_record(kerv_formats::aircraft::AircraftId::F18,
                                                       "F/A-18D", "F18.SH");
