@@ -105,16 +105,21 @@ inline std::int64_t muldiv_i64(std::int64_t a, std::int64_t b, std::int64_t c) {
     // The magnitude of the quotient needs more than 64 bits exactly when high >= d.
     if (high >= d)
         throw std::logic_error("muldiv_i64 quotient outside 64 bits");
-    // Long division of high:low by d, one bit at a time. The remainder stays below d, which is
-    // at most 2^63, so shifting it left never loses a bit.
-    std::uint64_t remainder = high;
+    // A product that fits in 64 bits divides directly (the common case). Otherwise: long
+    // division of high:low by d, one bit at a time. The remainder stays below d, which is at
+    // most 2^63, so shifting it left never loses a bit.
     std::uint64_t quotient = 0;
-    for (int bit = 63; bit >= 0; --bit) {
-        remainder = (remainder << 1) | ((low >> bit) & 1);
-        quotient <<= 1;
-        if (remainder >= d) {
-            remainder -= d;
-            quotient |= 1;
+    if (high == 0) {
+        quotient = low / d;
+    } else {
+        std::uint64_t remainder = high;
+        for (int bit = 63; bit >= 0; --bit) {
+            remainder = (remainder << 1) | ((low >> bit) & 1);
+            quotient <<= 1;
+            if (remainder >= d) {
+                remainder -= d;
+                quotient |= 1;
+            }
         }
     }
     constexpr auto kMaxMagnitude =

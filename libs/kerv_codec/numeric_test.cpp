@@ -114,6 +114,38 @@ TEST(MulDivI64Test, ExactBeyondSixtyFourBitProducts) {
                  std::logic_error);
 }
 
+// The direct division of products that fit in 64 bits and the long division of wider ones
+// must agree with 128-bit arithmetic on operands of every size, signs mixed.
+TEST(MulDivI64Test, AgreesWithWideArithmeticOnBothPaths) {
+    __extension__ typedef __int128 Wide;
+    std::uint64_t state = 0x9E3779B97F4A7C15u;
+    const auto next = [&state](int bits) {
+        state = state * 6364136223846793005u + 1442695040888963407u;
+        const std::uint64_t value = (state >> 11) & ((std::uint64_t{1} << bits) - 1);
+        const bool negative = (state >> 5) & 1;
+        return negative ? -static_cast<std::int64_t>(value) : static_cast<std::int64_t>(value);
+    };
+    int wide_products = 0;
+    for (int i = 0; i < 20000; ++i) {
+        const std::int64_t a = next(1 + i % 52);
+        const std::int64_t b = next(1 + (i / 7) % 52);
+        std::int64_t c = next(1 + (i / 3) % 40);
+        if (c == 0)
+            c = 3;
+        const Wide product = Wide{a} * Wide{b};
+        const Wide quotient = product / c;
+        if (quotient > std::numeric_limits<std::int64_t>::max() ||
+            quotient < std::numeric_limits<std::int64_t>::min())
+            continue;
+        if (product > std::numeric_limits<std::int64_t>::max() ||
+            product < -std::numeric_limits<std::int64_t>::max())
+            ++wide_products;
+        ASSERT_EQ(muldiv_i64(a, b, c), static_cast<std::int64_t>(quotient))
+            << a << " * " << b << " / " << c;
+    }
+    EXPECT_GT(wide_products, 1000);
+}
+
 TEST(MulDivI64Test, QuotientsAtTheEdgesOfSixtyFourBits) {
     constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
     constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
