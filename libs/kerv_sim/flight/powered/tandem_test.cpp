@@ -10,6 +10,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -331,6 +332,33 @@ TEST(TandemLaw, SecondForcePassMovesTheAircraft) {
     EXPECT_EQ(report.limits.airframe.min_load_factor, -1.0);
     EXPECT_EQ(report.limits.airframe.max_load_factor, 1.0);
     EXPECT_EQ(report.drag.clean_drag_lbs, second.airframe.drag);
+}
+
+TEST(TandemLaw, ProgrammingErrorsOfTheFrame) {
+    flight::ground::FlatGroundAtZero flat;
+    flight::input::GroundMemo memo;
+    flight::gear_contact::GearContact contact;
+
+    FlightState no_adapter = ch47_state(100.0);
+    no_adapter.research.reset();
+    try {
+        tandem_step_once(no_adapter, flat, memo, contact);
+        ADD_FAILURE() << "no exception";
+    } catch (const std::logic_error& e) {
+        EXPECT_STREQ(e.what(), "hybrid powered lift");
+    }
+
+    // Without a 1-G envelope the report has no speed limits.
+    auto c = ch47_configuration();
+    c.aerodynamics.envelopes.clear();
+    FlightState no_envelope = fixtures::variety_state(
+        AircraftId::Ch47, fixtures::powered_lift_of_identity(AircraftId::Ch47, c), c);
+    try {
+        tandem_step_once(no_envelope, flat, memo, contact);
+        ADD_FAILURE() << "no exception";
+    } catch (const std::logic_error& e) {
+        EXPECT_STREQ(e.what(), "flight configuration has no 1-G envelope");
+    }
 }
 
 TEST(TandemLaw, EngineStoppedGivesNoPower) {
