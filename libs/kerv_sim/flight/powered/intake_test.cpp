@@ -1,6 +1,6 @@
 #include "kerv_sim/flight/powered/intake.hpp"
 
-#include "kerv_codec/checksum.hpp"
+#include "kerv_sim/flight/powered/bit_hash.hpp"
 
 #include <gtest/gtest.h>
 
@@ -66,7 +66,7 @@ TEST(IntakeDrag, RollingTermFollowsSideslipSquaredWithTheNozzlesDown) {
 
 TEST(IntakeDrag, SameInputsSameBits) {
     const auto run = [] {
-        std::vector<std::uint8_t> bytes;
+        kerv_sim::flight::test::BitHash hash;
         for (int i = 0; i < 40; ++i) {
             const Basis b =
                 kerv_sim::geometry::rotation_from_euler(0.15 * i, 0.3 - 0.02 * i, 0.04 * i - 0.7);
@@ -74,14 +74,11 @@ TEST(IntakeDrag, SameInputsSameBits) {
                 aero::relative_wind(b, {2.0 * i - 35.0, 4.0 - 0.3 * i, 9.0 * i - 60.0}, 100.0 * i);
             const intake::IntakeDrag d = intake::intake_momentum_drag(
                 jet(), w, b, 500.0 * i - 2000.0, 0.05 * i - 0.3, i % 3 != 0);
-            for (const double v : {d.force[0], d.force[1], d.force[2], d.roll_moment,
-                                   d.pitch_moment, d.yaw_moment}) {
-                const auto word = std::bit_cast<std::uint64_t>(v);
-                for (int k = 0; k < 8; ++k)
-                    bytes.push_back(static_cast<std::uint8_t>(word >> (8 * k)));
-            }
+            for (const double v :
+                 {d.force[0], d.force[1], d.force[2], d.roll_moment, d.pitch_moment, d.yaw_moment})
+                hash.add(v);
         }
-        return kerv_codec::fnv1a_64(bytes);
+        return hash.value();
     };
     const std::uint64_t first = run();
     EXPECT_EQ(first, run());

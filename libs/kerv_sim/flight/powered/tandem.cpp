@@ -2,6 +2,7 @@
 
 #include "kerv_sim/flight/powered/controls.hpp"
 #include "kerv_sim/flight/powered/helicopter.hpp"
+#include "kerv_sim/flight/powered/rotor_law.hpp"
 #include "kerv_sim/flight/powered/support.hpp"
 #include "kerv_sim/math.hpp"
 
@@ -90,16 +91,11 @@ public:
     }
 
     std::optional<step::RotorTick> rotor_speed(step::PoweredTick& tick) override {
-        state::FlightState& s = tick.state;
-        sas::RotorDrive drive;
-        drive.power_required = forces_.power_required;
-        drive.power_limit = power_available_;
-        drive.dt_seconds = kTick;
-        drive.no_speed_floor = {tick.switches, standing_on_ground(s)};
         step::RotorTick out;
-        out.rotor_speed_ratio = sas::rotor_speed_update(inputs_.available_power,
-                                                        inputs_.rotor_energy, s.powered, drive);
-        s.powered.total_thrust_lbf = forces_.total_thrust_lbf;
+        out.rotor_speed_ratio =
+            rotor_law::rotor_speed_tick(tick, inputs_.available_power, inputs_.rotor_energy,
+                                        forces_.power_required, power_available_);
+        tick.state.powered.total_thrust_lbf = forces_.total_thrust_lbf;
         out.blade_stall = tandem_blade_stall(forces_);
         return out;
     }
@@ -120,25 +116,15 @@ public:
         return out;
     }
 
-    // The same report as the single-rotor helicopter's, with both rotors' thrust.
     void write_report(step::PoweredTick& tick) override {
-        auto& report = tick.report;
-        const auto limits = step::one_g_speed_limits(tick.configuration, tick.state.position_ft[1]);
-        auto& airframe = report.limits.airframe;
-        airframe.stall_speed_fps = limits[0];
-        airframe.upper_speed_fps = limits[1];
-        airframe.min_load_factor = -1.0;
-        airframe.max_load_factor = 1.0;
-        step::write_common_report(tick);
-        auto& engine = report.engine;
-        engine.thrust_lbf = inputs_.max_thrust_lbf;
-        engine.density_ratio = power_available_ / math::fmax_keep(inputs_.available_power, 1.0);
-        engine.power_fraction = engine_level_;
-        engine.effective_thrust_lbf = forces_.total_thrust_lbf;
-        engine.afterburner_lit = 0;
-        report.drag = airframe::DragBreakdown{};
-        report.drag.capped_drag_lbs = forces_.airframe.drag;
-        report.drag.clean_drag_lbs = forces_.airframe.drag;
+        rotor_law::RotorReportFigures figures;
+        figures.max_thrust_lbf = inputs_.max_thrust_lbf;
+        figures.power_available = power_available_;
+        figures.rated_power = inputs_.available_power;
+        figures.engine_power_level = engine_level_;
+        figures.thrust_lbf = forces_.total_thrust_lbf;
+        figures.airframe_drag_lbs = forces_.airframe.drag;
+        rotor_law::write_rotor_report(tick, figures);
     }
 
     bool rollover_precheck(step::PoweredTick& tick) override {
@@ -146,14 +132,8 @@ public:
     }
 
     void outcomes(step::PoweredTick& tick, bool rolling_over) override {
-        helicopter::GroundSettling settling;
-        settling.weight_lbs = tick.weight_lbs;
-        settling.vertical_force_lbf = tick.force[1];
-        settling.roll_moment = forces_.moment[0];
-        settling.half_track_ft = inputs_.airframe.half_track_ft;
-        settling.rotated_bank_rad = rotated_bank_;
-        settling.switches = tick.switches;
-        helicopter::settle_after_contact(tick.state, rolling_over, settling);
+        rotor_law::settle_rotorcraft(tick, rolling_over, forces_.moment[0],
+                                     inputs_.airframe.half_track_ft, rotated_bank_);
     }
 
 private:

@@ -1,7 +1,7 @@
 #include "kerv_sim/flight/powered/tandem.hpp"
 
-#include "kerv_codec/checksum.hpp"
 #include "kerv_sim/atmosphere.hpp"
+#include "kerv_sim/flight/powered/bit_hash.hpp"
 #include "kerv_sim/flight/powered/controls.hpp"
 #include "kerv_sim/flight/powered/step_fixtures.hpp"
 
@@ -133,19 +133,7 @@ flight::report::Telemetry tandem_step_once(FlightState& s, const Q& ground,
     return telemetry;
 }
 
-struct Hash {
-    std::vector<std::uint8_t> bytes;
-    void add(double v) {
-        const auto word = std::bit_cast<std::uint64_t>(v);
-        for (int i = 0; i < 8; ++i)
-            bytes.push_back(static_cast<std::uint8_t>(word >> (8 * i)));
-    }
-    void add(const std::array<double, 3>& v) {
-        for (const double x : v)
-            add(x);
-    }
-    std::uint64_t value() const { return kerv_codec::fnv1a_64(bytes); }
-};
+using Hash = fixtures::BitHash;
 
 void add_state(Hash& h, const FlightState& s) {
     h.add(s.position_ft);
@@ -158,7 +146,7 @@ void add_state(Hash& h, const FlightState& s) {
           s.climb_rate_fps, s.powered.rotor_speed_ratio, s.powered.engine_output,
           s.powered.collective_position, s.powered.total_thrust_lbf, s.powered.hold_heading_rad})
         h.add(v);
-    h.bytes.push_back(s.destroyed ? 1 : 0);
+    h.add(s.destroyed);
 }
 
 // Standing on the ground with the research adapter, easy physics off.
