@@ -12,9 +12,11 @@
 // are calibrated knots. Units otherwise as the rotor models: feet, seconds, lbf, slug/ft^3.
 
 #include "kerv_sim/flight/powered.hpp"
+#include "kerv_sim/flight/powered/aero.hpp"
 #include "kerv_sim/flight/powered/params.hpp"
 #include "kerv_sim/flight/powered/rigid_body.hpp"
 #include "kerv_sim/flight/powered/rotor.hpp"
+#include "kerv_sim/flight/powered/step.hpp"
 
 #include <array>
 #include <optional>
@@ -140,9 +142,8 @@ struct SideBySideCondition {
 // no stall at all.
 inline constexpr double kBladeStallNacelleDegrees = 60.0;
 
-// The forces, moments and damping of the air data the rotor-speed update, the integrator and
-// the report read; the wing's own figures are in the law that flies it.
 struct TiltrotorForces {
+    // Their retreating-blade-stall factors read 0 below 60 degrees of nacelle.
     rotor::RotorDiscResult left_rotor;
     rotor::RotorDiscResult right_rotor;
     // Roll, pitch, yaw.
@@ -150,16 +151,35 @@ struct TiltrotorForces {
     Vec3 damping{};
     // World axes, lbf.
     Vec3 force{};
-    // The wing: load factors and pressure ratio as `aero_forces` gives them.
-    Vec3 wing_force{};
-    double wing_load_factor = 0.0;
-    double wing_commanded_load_factor = 0.0;
-    double wing_pressure_ratio = 0.0;
+    aero::AeroForces wing;
     rigid_body::AirframeLoads airframe;
     double download_lbf = 0.0;
+    // Left plus right.
     double power_required = 0.0;
     double total_thrust_lbf = 0.0;
     bool operator==(const TiltrotorForces&) const = default;
 };
+
+// The two rotor discs on the nacelles, the wing's download under them, the wing flown by its
+// control law, and the airframe. The radii of gyration of `lift` give the wing's inertia.
+TiltrotorForces tiltrotor_forces(const params::PoweredLift& lift,
+                                 const rotor::SideBySideRotorInputs& inputs,
+                                 const SideBySideCondition& condition);
+
+// Airspeed and sideslip for the stability augmentation; no pedal trim.
+rotor::RotorAirData side_by_side_rotor_air_data(const SideBySideCondition& condition);
+
+// ---------------------------------------------------------------------------------------------
+// The force law.
+
+// One tick of the powered step with the tiltrotor law: nacelles, rotors, wing and airframe;
+// wing-borne flight (nacelles below 35 degrees) runs the research model; on the ground a bank
+// beyond 15 degrees under rotor thrust rolls the aircraft over ("Rolled over on the ground"),
+// and taxiing below 10 kt with the nacelles below 60 degrees strikes the rotors ("Rotor
+// strike").
+void tiltrotor_law(step::PoweredTick& tick, const rotor::SideBySideRotorInputs& inputs);
+
+// Wing-borne flight, with the research model, below this nacelle angle.
+inline constexpr double kWingborneNacelleDegrees = 35.0;
 
 } // namespace kerv_sim::flight::powered::tiltrotor
