@@ -273,7 +273,8 @@ TiltrotorForces tiltrotor_forces(const params::PoweredLift& lift,
         vec3_dot(e.up, c.air_velocity_fps) *
             smooth_step(clamp(forward_speed / kMinimumAxialSpeedFps, 0.0, 1.0)) * s +
         math::fmax_keep(cos_n, 0.0) * forward_speed;
-    const bool stall_counts = degrees >= kBladeStallNacelleDegrees;
+    // Compared in radians, so that a nacelle angle converted from 60 degrees counts.
+    const bool stall_counts = n >= kBladeStallNacelleDegrees * math::kRadiansPerDegree;
 
     TiltrotorForces out;
     std::array<rotor::RotorDiscResult*, 2> results{&out.left_rotor, &out.right_rotor};

@@ -1,6 +1,7 @@
 #include "kerv_sim/flight/powered/tiltrotor.hpp"
 
 #include "kerv_sim/atmosphere.hpp"
+#include "kerv_sim/math.hpp"
 
 #include <gtest/gtest.h>
 
@@ -182,6 +183,92 @@ TEST(TiltrotorAirData, CalibratedAirspeedAndHubs) {
     const auto up = nacelle_hub_positions(in, level, std::numbers::pi / 2.0);
     EXPECT_EQ(up[0][1], 8.0);
     EXPECT_NEAR(up[0][2], 0.0, 1e-14);
+}
+
+struct V22 {
+    params::PoweredLift lift;
+    models::config::Configuration config;
+    rotor::SideBySideRotorInputs inputs;
+};
+
+V22 v22() {
+    V22 a;
+    a.config.mass = {33000.0, 13000.0, 52600.0};
+    a.config.propulsion.military_thrust_lbf = 60000.0;
+    a.config.tuning = models::config::standard_tuning();
+    kerv_formats::aircraft::AircraftRecord record;
+    record.identity = kerv_formats::aircraft::AircraftId::V22;
+    a.lift = *params::powered_lift_from_record(record, a.config);
+    a.inputs = *rotor::side_by_side_rotor_inputs(a.lift, a.config);
+    return a;
+}
+
+// Level, at rest at sea level, nacelles up, rotors on speed, half collective.
+SideBySideCondition hover_condition(const V22& a) {
+    SideBySideCondition c;
+    c.left_clearance_ft = 20.0;
+    c.right_clearance_ft = 20.0;
+    c.density_slug_ft3 = atmosphere::sea_level_air_density();
+    c.nacelle_rad = std::numbers::pi / 2.0;
+    c.collective = 0.5;
+    c.lever_power = a.inputs.available_power;
+    c.gross_weight_lbs = 46000.0;
+    c.load_factor_min = -1.0;
+    c.load_factor_max = 3.0;
+    c.rudder_gain = a.inputs.yaw_rate_ratio;
+    c.side_force_rate = a.inputs.sideslip_force;
+    return c;
+}
+
+TEST(TiltrotorForces, SymmetricHoverBalancesAndCarriesTheDownload) {
+    const V22 a = v22();
+    const SideBySideCondition c = hover_condition(a);
+    const TiltrotorForces f = tiltrotor_forces(a.lift, a.inputs, c);
+    EXPECT_EQ(f.left_rotor.thrust, f.right_rotor.thrust);
+    EXPECT_GT(f.total_thrust_lbf, 0.0);
+    EXPECT_EQ(f.total_thrust_lbf, f.left_rotor.thrust + f.right_rotor.thrust);
+    EXPECT_EQ(f.power_required, f.left_rotor.power + f.right_rotor.power);
+    // The opposite rotations cancel the torques; the mirrored hubs cancel the roll.
+    EXPECT_NEAR(f.moment[0], 0.0, 1e-6 * f.total_thrust_lbf);
+    EXPECT_NEAR(f.moment[2], 0.0, 1e-6 * f.total_thrust_lbf);
+    // At rest the whole download acts: a tenth of the thrust.
+    EXPECT_EQ(f.download_lbf, f.total_thrust_lbf * 0.1);
+    EXPECT_NEAR(f.force[1], 0.9 * f.total_thrust_lbf, 1e-9 * f.total_thrust_lbf);
+    // Nacelles up: all the rotor damping on roll and pitch, none on yaw.
+    EXPECT_GT(f.damping[0], 0.0);
+    EXPECT_EQ(f.damping[0], f.damping[1]);
+
+    // Lateral stick: more collective on the left rotor.
+    SideBySideCondition rolled = c;
+    rolled.lateral_cyclic = 1.0;
+    const TiltrotorForces r = tiltrotor_forces(a.lift, a.inputs, rolled);
+    EXPECT_GT(r.left_rotor.thrust, r.right_rotor.thrust);
+}
+
+TEST(TiltrotorForces, BladeStallCountsOnlyWithTheNacellesHigh) {
+    const V22 a = v22();
+    for (const auto& [degrees, stalls] : {std::pair{45.0, false}, std::pair{59.9, false},
+                                          std::pair{60.0, true}, std::pair{90.0, true}}) {
+        SideBySideCondition c = hover_condition(a);
+        c.nacelle_rad = degrees * math::kRadiansPerDegree;
+        c.collective = 1.0;
+        // Fast enough forward for retreating-blade stall.
+        c.air_velocity_fps = {0.0, 0.0, 500.0};
+        c.blade_stall = true;
+        const TiltrotorForces f = tiltrotor_forces(a.lift, a.inputs, c);
+        EXPECT_EQ(f.left_rotor.blade_stall > 0.0, stalls) << degrees;
+        EXPECT_EQ(f.right_rotor.blade_stall > 0.0, stalls) << degrees;
+    }
+}
+
+TEST(TiltrotorForces, AirDataForTheAugmentation) {
+    SideBySideCondition c;
+    EXPECT_EQ(side_by_side_rotor_air_data(c), rotor::RotorAirData{});
+    c.air_velocity_fps = {50.0, 0.0, 50.0};
+    const rotor::RotorAirData air = side_by_side_rotor_air_data(c);
+    EXPECT_EQ(air.airspeed_fps, std::hypot(50.0, 50.0));
+    EXPECT_NEAR(air.sideslip_rad, std::numbers::pi / 4.0, 1e-15);
+    EXPECT_EQ(air.pedal_trim, 0.0);
 }
 
 } // namespace
