@@ -2,7 +2,6 @@
 
 #include "kerv_sim/aircraft_systems.hpp"
 #include "kerv_sim/flight/airframe.hpp"
-#include "kerv_sim/flight/airframe_path.hpp"
 #include "kerv_sim/flight/fuel.hpp"
 #include "kerv_sim/flight/powered/aero.hpp"
 #include "kerv_sim/flight/powered/controls.hpp"
@@ -10,7 +9,7 @@
 #include "kerv_sim/flight/powered/rigid_body.hpp"
 #include "kerv_sim/flight/powered/sas.hpp"
 #include "kerv_sim/flight/powered/support.hpp"
-#include "kerv_sim/flight/research.hpp"
+#include "kerv_sim/flight/powered/wingborne.hpp"
 #include "kerv_sim/flight/state.hpp"
 #include "kerv_sim/flight/trim.hpp"
 #include "kerv_sim/math.hpp"
@@ -38,15 +37,6 @@ constexpr std::size_t kWingDestroyed = 25;
 
 double clamp(double v, double lo, double hi) {
     return math::clamp_checked(v, lo, hi);
-}
-
-double engine_power_level(const state::FlightState& state) {
-    const auto& engine = state.systems.engine;
-    return engine.flameout_seconds > 0.0 ? 0.0 : engine.power_fraction;
-}
-
-bool standing_on_gear(const state::FlightState& state) {
-    return state.research.has_value() && state.research->on_ground != 0;
 }
 
 double sign_of(double v) {
@@ -103,7 +93,7 @@ public:
         rated_thrust_ = !s.engine_running ? 0.0
                         : tick.afterburner_lit ? config.propulsion.afterburner_thrust_lbf
                                                : s.throttle * military;
-        const double target = sigma_ * rated_thrust_ * engine_power_level(s);
+        const double target = sigma_ * rated_thrust_ * airframe::engine_power_level(s);
         const double spool = main_spool_seconds(jet_, p.engine_output, target, sigma_, military);
         p.engine_output += math::fmin_keep(kTickSeconds / spool, 1.0) * (target - p.engine_output);
         const double output = p.engine_output;
@@ -218,7 +208,7 @@ public:
         }
         d.speed_percent = airframe::native_speed_percent(s, limits_.upper_speed_fps);
         d.extra_drag_percent = step::report_store_drag_percent(tick.report);
-        d.gear_on_ground = standing_on_gear(s) ? 1 : 0;
+        d.gear_on_ground = wingborne::standing_on_gear(s) ? 1 : 0;
         drag_ = airframe::drag_breakdown(s, config, d);
         const Vec3 drag_force = vec3_scale(geometry::vec3_normalize(tick.air_velocity),
                                            -drag_.drag_lbs * aero_.pressure_ratio);
@@ -233,7 +223,7 @@ public:
 
         // The gear while standing on it.
         unloading_ = clamp(1.0 - out.force[1] / weight, 0.0, 1.0);
-        if (standing_on_gear(s))
+        if (wingborne::standing_on_gear(s))
             gear_reactions(s, weight, out.moment);
         return out;
     }
@@ -254,7 +244,7 @@ public:
         r.limits.airframe = limits_;
         r.engine.thrust_lbf = rated_thrust_;
         r.engine.density_ratio = sigma_;
-        r.engine.power_fraction = engine_power_level(tick.state);
+        r.engine.power_fraction = airframe::engine_power_level(tick.state);
         r.engine.effective_thrust_lbf = tick.state.powered.total_thrust_lbf;
         r.angles.alpha_rad = wind_.alpha_rad;
         r.angles.trim_alpha_rad = aero_.target_alpha_rad;
@@ -269,27 +259,13 @@ public:
             step::clear_research_outputs(adapter);
             return;
         }
-        state::FlightState& s = tick.state;
-        research::ResearchStepInputs inputs;
-        inputs.speed = s.airspeed_fps;
-        inputs.stall_speed = limits_.reference_stall_speed_fps;
-        inputs.departure_depth = tick.controls[0];
-        inputs.spin_control = tick.controls[2];
-        inputs.bank = s.bank_rad;
-        inputs.entry_rate = s.roll_rate;
-        inputs.nose_alignment =
-            vec3_dot(tick.basis.forward, geometry::vec3_normalize(tick.air_velocity));
-        inputs.departure_enabled = false;
-        const auto result = research::research_flight_step(
-            adapter, airframe_path::research_record_of(tick.configuration), inputs);
-        if (!s.report.telemetry.has_value())
-            throw std::logic_error("research step without a last report");
-        s.report.telemetry->research.result = result;
+        wingborne::research_step(tick, adapter, tick.state.airspeed_fps,
+                                 limits_.reference_stall_speed_fps);
     }
 
     void outcomes(step::PoweredTick& tick, bool) override {
         state::FlightState& s = tick.state;
-        if (s.destroyed || !standing_on_gear(s))
+        if (s.destroyed || !wingborne::standing_on_gear(s))
             return;
         support::ground_rollover_check(s, rolling_on_gear_, controls::body_rates(s)[0],
                                        bank_at_start_, unloading_);

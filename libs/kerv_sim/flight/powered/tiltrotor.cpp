@@ -3,15 +3,13 @@
 #include "kerv_sim/aircraft_systems.hpp"
 #include "kerv_sim/atmosphere.hpp"
 #include "kerv_sim/flight/airframe.hpp"
-#include "kerv_sim/flight/airframe_path.hpp"
 #include "kerv_sim/flight/powered/controls.hpp"
 #include "kerv_sim/flight/powered/support.hpp"
-#include "kerv_sim/flight/research.hpp"
+#include "kerv_sim/flight/powered/wingborne.hpp"
 #include "kerv_sim/flight/state.hpp"
 #include "kerv_sim/math.hpp"
 
 #include <limits>
-#include <stdexcept>
 
 namespace kerv_sim::flight::powered::tiltrotor {
 
@@ -461,10 +459,6 @@ std::array<double, 3> lag_of(const rotor::DiscState& d) {
     return {d.tilt_forward, d.tilt_right, d.induced_velocity};
 }
 
-bool standing_on_gear(const state::FlightState& state) {
-    return state.research.has_value() && state.research->on_ground != 0;
-}
-
 class TiltrotorLaw final : public step::ForceLaw {
 public:
     TiltrotorLaw(const rotor::SideBySideRotorInputs& inputs, const params::TiltrotorParameters& tilt)
@@ -541,7 +535,7 @@ public:
 
     std::optional<step::RotorTick> rotor_speed(step::PoweredTick& tick) override {
         state::FlightState& s = tick.state;
-        const bool on_gear = standing_on_gear(s);
+        const bool on_gear = wingborne::standing_on_gear(s);
         sas::RotorDrive drive;
         drive.power_required = forces_.power_required;
         drive.power_limit = power_available_;
@@ -579,7 +573,7 @@ public:
         }
         d.speed_percent = airframe::native_speed_percent(s, limits_.upper_speed_fps);
         d.extra_drag_percent = 0.0;
-        d.gear_on_ground = standing_on_gear(s) ? 1 : 0;
+        d.gear_on_ground = wingborne::standing_on_gear(s) ? 1 : 0;
         drag_ = airframe::drag_breakdown(s, tick.configuration, d);
         const Vec3 against = geometry::vec3_normalize(tick.air_velocity);
         f.force = vec3_add(f.force, vec3_scale(against, -drag_.drag_lbs * pressure_ratio));
@@ -597,8 +591,7 @@ public:
         r.limits.airframe = limits_;
         r.engine.thrust_lbf = in_.max_thrust_lbf;
         r.engine.density_ratio = power_available_ / math::fmax_keep(in_.available_power, 1.0);
-        const auto& engine = tick.state.systems.engine;
-        r.engine.power_fraction = engine.flameout_seconds > 0.0 ? 0.0 : engine.power_fraction;
+        r.engine.power_fraction = airframe::engine_power_level(tick.state);
         r.engine.effective_thrust_lbf = forces_.total_thrust_lbf;
         r.drag = drag_;
         r.drag.capped_drag_lbs = drag_.capped_drag_lbs + forces_.airframe.drag;
@@ -607,7 +600,7 @@ public:
 
     bool rollover_precheck(step::PoweredTick& tick) override {
         const state::FlightState& s = tick.state;
-        return !s.cheats.easy_physics && standing_on_gear(s) &&
+        return !s.cheats.easy_physics && wingborne::standing_on_gear(s) &&
                math::fabs(s.bank_rad) > step::kRolloverBankRad &&
                s.powered.total_thrust_lbf > kRolloverThrustShare * tick.weight_lbs;
     }
@@ -617,25 +610,11 @@ public:
             step::clear_research_outputs(adapter);
             return;
         }
-        state::FlightState& s = tick.state;
-        const auto corridor = conversion_corridor_at(tilt_.corridor, nacelle_degrees_);
-        research::ResearchStepInputs inputs;
-        inputs.speed = airspeed_;
-        inputs.stall_speed =
-            corridor.first * kKnotsToFps /
-            math::sqrt(tick.density / atmosphere::sea_level_air_density());
-        inputs.departure_depth = tick.controls[0];
-        inputs.spin_control = tick.controls[2];
-        inputs.bank = s.bank_rad;
-        inputs.entry_rate = s.roll_rate;
-        inputs.nose_alignment =
-            vec3_dot(tick.basis.forward, geometry::vec3_normalize(tick.air_velocity));
-        inputs.departure_enabled = false;
-        const auto result = research::research_flight_step(
-            adapter, airframe_path::research_record_of(tick.configuration), inputs);
-        if (!s.report.telemetry.has_value())
-            throw std::logic_error("research step without a last report");
-        s.report.telemetry->research.result = result;
+        const double minimum_kcas = conversion_corridor_at(tilt_.corridor, nacelle_degrees_).first;
+        wingborne::research_step(
+            tick, adapter, airspeed_,
+            minimum_kcas * kKnotsToFps /
+                math::sqrt(tick.density / atmosphere::sea_level_air_density()));
     }
 
     void outcomes(step::PoweredTick& tick, bool rolling_over) override {
@@ -646,7 +625,7 @@ public:
             airframe::destroy_with_message(s, "Rolled over on the ground");
             return;
         }
-        if (!standing_on_gear(s))
+        if (!wingborne::standing_on_gear(s))
             return;
         if (nacelle_degrees_ < kRotorStrikeNacelleDegrees &&
             math::hypot(s.velocity_fps[0], s.velocity_fps[2]) < kRotorStrikeGroundSpeedFps) {
