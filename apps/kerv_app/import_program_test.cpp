@@ -40,6 +40,10 @@ TEST(ImportProgram, FailuresNameTheirStageAndText) {
          "asset loading or import",
          "empty is not a Varnholm source. Choose an installed game folder, or the folder of a "
          "mounted disc 1."},
+        // The ground-start rules run with the data directory.
+        {{"--ground-start", "2", "--legacy-flight", "--import-only"},
+         "data directory and preferences",
+         "Ground start requires the researched flight model; choose Airborne for this adapter."},
         // A first run that may not open the locate window says how to import.
         {{"--import-only"},
          "media availability and import",
