@@ -10,8 +10,10 @@
 #include "kerv_formats/weather/clouds.hpp"
 #include "kerv_formats/weather/flare.hpp"
 
+#include "kerv_import/data_caches.hpp"
 #include "kerv_import/pack.hpp"
 #include "kerv_import/test_log.hpp"
+#include "kerv_test_support/ui_modules.hpp"
 
 #include <gtest/gtest.h>
 
@@ -135,6 +137,25 @@ TEST(RequiredRetailAssets, ACompleteMapAssemblesTheSet) {
     EXPECT_EQ(loaded->resources.size() + loaded->multiplayer_resources.size() + 2, map.size());
 }
 
+TEST(RequiredRetailAssets, AbsentScoresAreSkippedAndPresentOnesMustParse) {
+    AssetMap map = kerv_app::testing::complete_asset_map();
+    const Bytes score = kerv_test_support::data_module(Bytes{0xFF, 'M', 0x00, 0x05, 0xFC});
+    for (const char* name : {"M_NORMAL.MUS", "M_AIR.MUS", "M_DANGER.MUS", "M_DECK.MUS",
+                             "M_LAUNCH.MUS", "M_HOME.MUS", "M_EJECT.MUS"})
+        map[name] = score;
+    const auto loaded = required_retail_assets(map);
+    ASSERT_TRUE(loaded) << loaded.error();
+    EXPECT_EQ(loaded->music_scores.size(), 7u);
+    EXPECT_FALSE(loaded->music_scores.contains("M_VALK.MUS"));
+    EXPECT_EQ(loaded->music_scores.at("M_AIR.MUS"), score);
+    EXPECT_FALSE(loaded->resources.contains("M_AIR.MUS")); // a recorded-music resource
+
+    map["M_SUCC.MUS"] = kerv_test_support::data_module(Bytes{});
+    const auto broken = required_retail_assets(map);
+    ASSERT_FALSE(broken);
+    EXPECT_EQ(broken.error(), "score requires a bounded CODE section and initial prefix");
+}
+
 // The checks after the Vietnam textures, each broken on a complete map. Where two entries are
 // broken, the earlier check must report.
 TEST(RequiredRetailAssets, LaterChecksInOrderWithTheirTexts) {
@@ -238,6 +259,47 @@ TEST(SyntheticMedia, ImportsAndPassesTheAssetCheck) {
         dir / "data", nullptr, required_retail_assets, options);
     ASSERT_TRUE(imported) << imported.error();
     EXPECT_EQ(imported->assets.menu_actions.size(), 8u);
+    fs::remove_all(dir);
+}
+
+// The worker's messages for the import of a synthetic source: the stages, each archive's
+// progress from 0 to its total, then Done with the import's notes.
+TEST(ImportWorker, ProgressThenDoneForAGoodSource) {
+    using namespace kerv_app::import_worker;
+    using kerv_import::import::ImportProgress;
+    const auto media = kerv_app::testing::synthetic_media();
+    const fs::path dir = fs::temp_directory_path() / "kerv-worker-synthetic";
+    fs::remove_all(dir);
+    kerv_app::testing::write_installed_folder(media, dir / "game");
+    const std::array builds{media.build()};
+    auto options = own_import_options();
+    options.builds = builds;
+    std::vector<ImportMessage> sent;
+    first_run_import_worker([&](ImportMessage message) { sent.push_back(std::move(message)); },
+                            kerv_import::media_source::MediaSource{dir / "game", std::nullopt,
+                                                                   kerv_import::media_source::SourceKind::Installed},
+                            dir / "data", options);
+    ASSERT_FALSE(sent.empty());
+    const auto* done = std::get_if<ImportDone>(&sent.back());
+    ASSERT_NE(done, nullptr);
+    EXPECT_EQ(done->notes.front(), "Build read: VH.EXE 1.02F");
+    std::vector<std::string> stages;
+    std::vector<std::string> archives;
+    for (std::size_t i = 0; i + 1 < sent.size(); ++i) {
+        const auto& event = std::get<ImportProgress>(sent[i]);
+        if (event.kind == ImportProgress::Kind::Stage)
+            stages.push_back(event.text);
+        else if (event.done == 0)
+            archives.push_back(event.text);
+        else if (event.done == event.total) {
+            EXPECT_EQ(archives.back(), event.text);
+        }
+    }
+    EXPECT_EQ(stages, (std::vector<std::string>{"Identifying the game build", "Finding aircraft and theaters",
+                                                "Finding ground targets"}));
+    EXPECT_EQ(archives, (std::vector<std::string>{"VH_1.LIB", "VH_2.LIB"}));
+    // The worker points the derived caches at the data directory.
+    EXPECT_EQ(kerv_world::city::cache::city_cache_location(), dir / "data" / "city-cache");
     fs::remove_all(dir);
 }
 
