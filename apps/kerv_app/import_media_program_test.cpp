@@ -98,6 +98,37 @@ TEST(SyntheticMediaProgram, AnImportOfAnotherFolderReplacesNothingWhenItFails) {
     EXPECT_EQ(r.packs(), packs);
 }
 
+// A first run without a pack finds the media in the default folder after a remembered source
+// that no longer holds it: imported headlessly when the locate window may not be used, and
+// the locate window, which this build lacks, refused clearly otherwise.
+TEST(SyntheticMediaProgram, AFirstRunFindsTheDefaultFolder) {
+    SyntheticRun r;
+    const fs::path folder = r.dir / "gameassets" / "varnholm";
+    testing::write_installed_folder(media(), folder);
+    testing::write_text(r.data / "media-source.txt", "path=" + (r.dir / "gone").string() + "\nkind=installed\n");
+
+    auto result = r.run(KERV_APP_SYNTHETIC_PROGRAM, {"--import-only"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(r.packs().size(), 1u);
+    EXPECT_EQ(count_of(r.logs_text(), "Imported assets unavailable: No imported menu. Run with --import "
+                                      "gameassets/varnholm\n"),
+              1u);
+    EXPECT_EQ(read_text(r.data / "media-source.txt"),
+              "path=" + (fs::canonical(r.dir.path()) / "gameassets" / "varnholm").string() + "\nkind=installed\n");
+
+    for (const std::string& pack : r.packs())
+        fs::remove(r.data / pack);
+    result = r.run(KERV_APP_SYNTHETIC_PROGRAM, {});
+    EXPECT_EQ(result.status, 1);
+    const auto fatal = files_ending(r.logs, ".fatal.txt");
+    ASSERT_EQ(fatal.size(), 1u);
+    EXPECT_EQ(count_of(read_text(fatal[0]),
+                       "\nStage: media availability and import\nthe first-run media-locate window is not "
+                       "part of this build yet; import with --import <directory>\n"),
+              1u);
+    EXPECT_TRUE(r.packs().empty());
+}
+
 TEST(SyntheticMediaProgram, TheShippedProgramRecognisesNoUnconfiguredBuild) {
     SyntheticRun r;
     testing::write_installed_folder(media(), r.dir / "game");
