@@ -9,10 +9,10 @@
 #include "kerv_import/multiplayer_assets.hpp"
 #include "kerv_import/retail_selection.hpp"
 #include "kerv_test_support/brf_records.hpp"
-#include "kerv_test_support/theaters.hpp"
 #include "kerv_test_support/pic.hpp"
 #include "kerv_test_support/retail_image.hpp"
 #include "kerv_test_support/sky_tables.hpp"
+#include "kerv_test_support/theaters.hpp"
 #include "kerv_test_support/ui_modules.hpp"
 
 #include <algorithm>
@@ -28,14 +28,17 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 using kerv_import::pack::AssetMap;
 
-Bytes bytes_of(std::string_view text) { return Bytes(text.begin(), text.end()); }
+Bytes bytes_of(std::string_view text) {
+    return Bytes(text.begin(), text.end());
+}
 
 Bytes chooseac_dialog() {
     kerv_test_support::DialogBuilder dialog(0);
     dialog.header(20, 10, 0, 0);
     for (std::uint16_t i = 0; i < 8; ++i)
         kerv_test_support::add_chooseac_button(
-            dialog, {"BUTTON " + std::to_string(i), 100, static_cast<std::uint16_t>((7 - i) * 40), 120});
+            dialog,
+            {"BUTTON " + std::to_string(i), 100, static_cast<std::uint16_t>((7 - i) * 40), 120});
     return dialog.build();
 }
 
@@ -67,10 +70,10 @@ AssetMap complete_asset_map() {
     for (const std::string_view name : kerv_formats::aircraft_profile::combat_effect_names())
         map[std::string(name)] = one;
     for (const char* name :
-         {"&GEARUP.5K", "&STALLWR.5K", "&STALL.5K", "&RWRLOCK.5K", "&RWRDTCT.5K", "&RWRIR.5K",
-          "HUDSYM11.FNT", "HUD11.FNT", "WIN01.FNT", "UKR.T2", "SUN.SH", "MOON.SH", "STARS.SH",
-          "OCEAN0.PIC", "_MOON.PIC", "_CLOUD1.PIC", "TVI0.PIC", "BRIEFSCR.DLG", "QUICK.MT",
-          "&ROCKUP.11K", "&ROCKDN.11K"})
+         {"&GEARUP.5K",   "&STALLWR.5K", "&STALL.5K",  "&RWRLOCK.5K", "&RWRDTCT.5K", "&RWRIR.5K",
+          "HUDSYM11.FNT", "HUD11.FNT",   "WIN01.FNT",  "UKR.T2",      "SUN.SH",      "MOON.SH",
+          "STARS.SH",     "OCEAN0.PIC",  "_MOON.PIC",  "_CLOUD1.PIC", "TVI0.PIC",    "BRIEFSCR.DLG",
+          "QUICK.MT",     "&ROCKUP.11K", "&ROCKDN.11K"})
         map[name] = one;
     map["KERV_TERRAIN_V2"] = Bytes{2};
     map["WIN11.FNT"] = kerv_test_support::build_font({});
@@ -97,7 +100,8 @@ AssetMap complete_asset_map() {
                              "DEBSC3.PIC", "DEBSCU.PIC", "DEBSCV.PIC"})
         map[name] = small;
     const Bytes background = test_picture(640, 480);
-    for (const char* name : {"CHOOSEV.PIC", "CHOOSEAC.PIC", "CHOOSE3.PIC", "CHOOSEU.PIC", "CHOOSEM.PIC"})
+    for (const char* name :
+         {"CHOOSEV.PIC", "CHOOSEAC.PIC", "CHOOSE3.PIC", "CHOOSEU.PIC", "CHOOSEM.PIC"})
         map[name] = background;
     const Bytes font = test_picture(16, 8, true, true);
     for (const char* name : {"FONTACT.PIC", "FONTACD.PIC", "MENUFONT.PIC", "BODYFONT.PIC",
@@ -138,7 +142,8 @@ namespace {
 void write_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
     std::filesystem::create_directories(path.parent_path());
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     if (!out)
         throw std::runtime_error("cannot write " + path.string());
 }
@@ -160,14 +165,16 @@ std::vector<std::string> mentioned_names(std::span<const std::uint8_t> bytes) {
     std::vector<std::string> names;
     std::string run;
     const auto flush = [&] {
-        for (const std::string_view suffix : {".JT", ".SH", ".SEE", ".ECM", ".GAS", ".11K", ".5K", ".PIC"})
+        for (const std::string_view suffix :
+             {".JT", ".SH", ".SEE", ".ECM", ".GAS", ".11K", ".5K", ".PIC"})
             if (run.size() > suffix.size() && run.ends_with(suffix))
                 names.push_back(run);
         run.clear();
     };
     for (const std::uint8_t byte : bytes) {
         const char c = static_cast<char>(byte >= 'a' && byte <= 'z' ? byte - 32 : byte);
-        if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || std::string_view("_.&~$^#-").find(c) != std::string_view::npos)
+        if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+            std::string_view("_.&~$^#-").find(c) != std::string_view::npos)
             run.push_back(c);
         else
             flush();
@@ -188,7 +195,8 @@ SyntheticMedia synthetic_media(std::size_t filler, std::size_t filler_bytes, boo
     using kerv_formats::aircraft::AircraftId;
     using kerv_test_support::Packing;
     SyntheticMedia media;
-    media.executable = kerv_test_support::SkyTablesBuilder(kerv_formats::ui::fingerprint::kBuild102F).build();
+    media.executable =
+        kerv_test_support::SkyTablesBuilder(kerv_formats::ui::fingerprint::kBuild102F).build();
     media.digest = kerv_formats::ui::fingerprint::sha256_digest(media.executable);
 
     AssetMap map = complete_asset_map();
@@ -224,7 +232,8 @@ SyntheticMedia synthetic_media(std::size_t filler, std::size_t filler_bytes, boo
     for (std::size_t i = 0; i < filler; ++i) {
         const std::string number = std::to_string(10000 + i);
         media.vh1.push_back({"$A" + number + ".PIC", picture, Packing::Stored});
-        media.vh2.push_back({"$B" + number + ".PIC", picture, compress ? Packing::Dcl : Packing::Stored});
+        media.vh2.push_back(
+            {"$B" + number + ".PIC", picture, compress ? Packing::Dcl : Packing::Stored});
     }
     return media;
 }

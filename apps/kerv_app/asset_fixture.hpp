@@ -3,9 +3,13 @@
 // required_retail_assets, built from the retail-format builders, so a test can break one entry
 // and see which check reports it.
 
+#include "kerv_formats/ui/fingerprint.hpp"
 #include "kerv_import/pack.hpp"
+#include "kerv_test_support/archives.hpp"
 
 #include <cstdint>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 namespace kerv_app::testing {
@@ -19,16 +23,6 @@ std::vector<std::uint8_t> test_picture(std::uint32_t width, std::uint32_t height
 // window font, the menu, background, font and action pictures, the multiplayer screens, the
 // aircraft-choice dialog and the three derived caches.
 kerv_import::pack::AssetMap complete_asset_map();
-
-} // namespace kerv_app::testing
-
-#include "kerv_formats/ui/fingerprint.hpp"
-#include "kerv_test_support/archives.hpp"
-
-#include <filesystem>
-#include <string>
-
-namespace kerv_app::testing {
 
 // A synthetic retail source whose import passes the imported-asset check: an executable laid
 // out like the 1.02F build (its digest is `digest`, so a build record naming that digest

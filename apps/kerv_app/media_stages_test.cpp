@@ -33,24 +33,33 @@ TEST(GroundStartRules, CheckedInOrderAndAMenusStartBecomesAFlight) {
         {{"--legacy-flight", "--viewer"}, std::nullopt, LaunchMode::Viewer},
         {{"--ground-start", "2"}, std::nullopt, LaunchMode::FreeFlight},
         {{"--ground-start", "2", "--quick-mission"}, std::nullopt, LaunchMode::QuickMission},
-        {{"--ground-start", "2", "--legacy-flight", "--viewer", "--flight-bay", "1"}, kResearched,
+        {{"--ground-start", "2", "--legacy-flight", "--viewer", "--flight-bay", "1"},
+         kResearched,
          LaunchMode::Viewer},
-        {{"--ground-start", "2", "--native-flight-tables", "tables"}, kResearched, LaunchMode::Menus},
+        {{"--ground-start", "2", "--native-flight-tables", "tables"},
+         kResearched,
+         LaunchMode::Menus},
         {{"--ground-start", "2", "--researched-flight"}, std::nullopt, LaunchMode::FreeFlight},
-        {{"--ground-start", "2", "--flight-throttle", "0.5", "--viewer"}, kPose, LaunchMode::Viewer},
+        {{"--ground-start", "2", "--flight-throttle", "0.5", "--viewer"},
+         kPose,
+         LaunchMode::Viewer},
         {{"--ground-start", "2", "--damage-preview", "0.5"}, kPose, LaunchMode::FreeFlight},
         {{"--ground-start", "2", "--flight-probe-ticks", "10"}, kPose, LaunchMode::Menus},
         // A probe of ticks is allowed in a free-flight capture that starts level, takes off or
         // sits on its nose wheel.
         {{"--ground-start", "2", "--flight-probe-ticks", "10", "--capture-flight", "a.ppm"},
-         std::nullopt, LaunchMode::FreeFlight},
+         std::nullopt,
+         LaunchMode::FreeFlight},
         {{"--ground-start", "2", "--flight-probe-ticks", "10", "--capture-flight", "a.ppm",
           "--maneuver", "takeoff"},
-         std::nullopt, LaunchMode::FreeFlight},
+         std::nullopt,
+         LaunchMode::FreeFlight},
         {{"--ground-start", "2", "--flight-probe-ticks", "10", "--capture-flight", "a.ppm",
           "--maneuver", "loop"},
-         kPose, LaunchMode::FreeFlight},
-        {{"--ground-start", "2", "--flight-probe-ticks", "10", "--capture-terrain", "a.ppm"}, kPose,
+         kPose,
+         LaunchMode::FreeFlight},
+        {{"--ground-start", "2", "--flight-probe-ticks", "10", "--capture-terrain", "a.ppm"},
+         kPose,
          LaunchMode::Viewer},
         {{"--ground-start", "2", "--viewer"}, kViewer, LaunchMode::Viewer},
     };
@@ -63,7 +72,9 @@ TEST(GroundStartRules, CheckedInOrderAndAMenusStartBecomesAFlight) {
 }
 
 TEST(LocateAllowed, OnlyInteractiveRunsWithoutTheEnvironmentProbe) {
-    const auto no_probe = [](std::string_view) -> std::optional<std::string> { return std::nullopt; };
+    const auto no_probe = [](std::string_view) -> std::optional<std::string> {
+        return std::nullopt;
+    };
     const auto probe = [](std::string_view name) -> std::optional<std::string> {
         if (name == "KERV_ENVIRONMENT_PROBE")
             return std::string();
@@ -71,12 +82,14 @@ TEST(LocateAllowed, OnlyInteractiveRunsWithoutTheEnvironmentProbe) {
     };
     EXPECT_TRUE(locate_allowed(parsed({}), no_probe));
     EXPECT_FALSE(locate_allowed(parsed({}), probe)); // set, even empty
-    for (const std::vector<std::string>& arguments :
-         {std::vector<std::string>{"--import-only"}, {"--validate-maps"}, {"--snapshot", "a.ppm"},
-          {"--headless-flight", "10"}, {"--airport-probe", "1,0,0,0,0,0"}})
+    for (const std::vector<std::string>& arguments : {std::vector<std::string>{"--import-only"},
+                                                      {"--validate-maps"},
+                                                      {"--snapshot", "a.ppm"},
+                                                      {"--headless-flight", "10"},
+                                                      {"--airport-probe", "1,0,0,0,0,0"}})
         EXPECT_FALSE(locate_allowed(parsed(arguments), no_probe)) << arguments[0];
-    EXPECT_TRUE(locate_allowed(parsed({"--free-flight", "--smoke-test", "--airport-probe", "1,0,0,0,0,0"}),
-                               no_probe));
+    EXPECT_TRUE(locate_allowed(
+        parsed({"--free-flight", "--smoke-test", "--airport-probe", "1,0,0,0,0,0"}), no_probe));
 }
 
 } // namespace

@@ -10,10 +10,11 @@ namespace kerv_app::import_worker {
 
 std::span<const kerv_formats::ui::fingerprint::ReviewedBuild> import_builds() {
     static const std::array builds{kerv_formats::ui::fingerprint::kBuild10Disc, [] {
-        kerv_formats::ui::fingerprint::ReviewedBuild build = kerv_formats::ui::fingerprint::kBuild102F;
-        build.sha256 = KERV_SYNTHETIC_102F_SHA256;
-        return build;
-    }()};
+                                       kerv_formats::ui::fingerprint::ReviewedBuild build =
+                                           kerv_formats::ui::fingerprint::kBuild102F;
+                                       build.sha256 = KERV_SYNTHETIC_102F_SHA256;
+                                       return build;
+                                   }()};
     return builds;
 }
 

@@ -20,7 +20,8 @@ int main(int argc, char** argv) {
         const std::filesystem::path path = argv[2];
         const auto media = kerv_app::testing::synthetic_media();
         if (what == "header") {
-            const std::string text = "#pragma once\n#define KERV_SYNTHETIC_102F_SHA256 \"" + media.digest + "\"\n";
+            const std::string text =
+                "#pragma once\n#define KERV_SYNTHETIC_102F_SHA256 \"" + media.digest + "\"\n";
             // Rewritten only when it changes, so the program is not rebuilt for nothing.
             std::ifstream old(path, std::ios::binary);
             if (std::string(std::istreambuf_iterator<char>(old), {}) == text)

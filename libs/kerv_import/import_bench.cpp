@@ -10,18 +10,15 @@
 #include "kerv_formats/aircraft_profile.hpp"
 
 #include "kerv_test_support/archives.hpp"
+#include "kerv_test_support/resource_usage.hpp"
 #include "kerv_test_support/sky_tables.hpp"
 
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 #include <fstream>
 #include <random>
-#include <sstream>
 
 namespace {
 
@@ -43,33 +40,6 @@ std::vector<std::uint8_t> resource_bytes(std::mt19937& random, std::size_t size)
         b = value;
     }
     return bytes;
-}
-
-// The resident-memory high-water mark of this process in bytes (VmHWM), or 0 where unknown.
-std::uint64_t resident_peak() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.starts_with("VmHWM:")) {
-            std::istringstream fields(line.substr(6));
-            std::uint64_t kib = 0;
-            fields >> kib;
-            return kib * 1024;
-        }
-    return 0;
-}
-
-// Resets the high-water mark to the current resident size, after handing the memory that the
-// allocator keeps free back to the system, so that the next peak is the import's own; false
-// where the system refuses.
-bool reset_resident_peak() {
-#if defined(__GLIBC__)
-    ::malloc_trim(0);
-#endif
-    std::ofstream clear("/proc/self/clear_refs");
-    clear << "5";
-    clear.flush();
-    return static_cast<bool>(clear);
 }
 
 struct Source {
@@ -131,25 +101,24 @@ void BM_MediaImport(benchmark::State& state) {
     bool peak_known = true;
     for (auto _ : state) {
         const fs::path data = source.root / "data";
+        std::optional<std::expected<kerv_import::import::ImportedMedia<std::size_t>, std::string>> imported;
+        const auto growth = kerv_test_support::resident_growth_during([&] {
+            imported = kerv_import::import::run_media_import(
+                media, data, nullptr,
+                [](const kerv_import::pack::AssetMap& map) -> std::expected<std::size_t, std::string> {
+                    return map.size();
+                },
+                options);
+        });
         state.PauseTiming();
-        peak_known = peak_known && reset_resident_peak();
-        const std::uint64_t before = resident_peak();
-        state.ResumeTiming();
-        auto imported = kerv_import::import::run_media_import(
-            media, data, nullptr,
-            [](const kerv_import::pack::AssetMap& map) -> std::expected<std::size_t, std::string> {
-                return map.size();
-            },
-            options);
-        if (!imported)
-            state.SkipWithError(imported.error().c_str());
-        benchmark::DoNotOptimize(imported);
-        state.PauseTiming();
-        import_peak = std::max(import_peak, resident_peak() - std::min(before, resident_peak()));
+        if (!*imported)
+            state.SkipWithError(imported->error().c_str());
+        peak_known = peak_known && growth.has_value();
+        import_peak = std::max(import_peak, growth.value_or(0));
         for (const auto& entry : fs::directory_iterator(data))
             if (kerv_import::pack::parse_pack_file_name(entry.path().filename().string()))
                 pack_bytes = entry.file_size();
-        imported = std::unexpected(std::string()); // releases the map before the next import
+        imported.reset();
         fs::remove_all(data);
         state.ResumeTiming();
     }
