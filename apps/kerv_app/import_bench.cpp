@@ -72,6 +72,6 @@ void BM_MediaImportWithAssetCheck(benchmark::State& state) {
     if (peak_known)
         state.counters["import_peak_MB"] = static_cast<double>(import_peak) / 1e6;
 }
-BENCHMARK(BM_MediaImportWithAssetCheck)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MediaImportWithAssetCheck)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
