@@ -1,8 +1,19 @@
+#include "kerv_app/asset_fixture.hpp"
 #include "kerv_app/assets.hpp"
 #include "kerv_app/import_worker.hpp"
 
+#include "kerv_formats/aircraft.hpp"
+#include "kerv_formats/font.hpp"
+#include "kerv_formats/pic.hpp"
+#include "kerv_formats/ui/creator.hpp"
+#include "kerv_formats/ui/dialog.hpp"
+#include "kerv_formats/weather/clouds.hpp"
+#include "kerv_formats/weather/flare.hpp"
+
+#include "kerv_import/data_caches.hpp"
 #include "kerv_import/pack.hpp"
 #include "kerv_import/test_log.hpp"
+#include "kerv_test_support/ui_modules.hpp"
 
 #include <gtest/gtest.h>
 
@@ -84,6 +95,212 @@ TEST(RequiredRetailAssets, ChecksRunInOrderWithTheirTexts) {
     const auto broken = required_retail_assets(score);
     ASSERT_FALSE(broken);
     EXPECT_NE(broken.error(), "cache missing ~F18_P.PIC; re-import media");
+}
+
+TEST(RequiredRetailAssets, ACompleteMapAssemblesTheSet) {
+    AssetMap map = kerv_app::testing::complete_asset_map();
+    map["$EXTRA.PIC"] = kerv_app::testing::test_picture(3, 3);
+    map["TREEA.SH"] = Bytes{1};
+    map["_PLMGC.PIC"] = Bytes{1};
+    map["KERV_CHAT_V1"] = bytes_of("hi");
+    const auto loaded = required_retail_assets(map);
+    ASSERT_TRUE(loaded) << loaded.error();
+
+    EXPECT_EQ(loaded->menu_pictures.size(), 42u + 1u); // the menu list and the extra picture
+    EXPECT_TRUE(loaded->menu_pictures.contains("$EXTRA.PIC"));
+    EXPECT_FALSE(loaded->menu_pictures.contains("MC.PIC"));
+    EXPECT_EQ(loaded->menu_actions.size(), 8u);
+    EXPECT_TRUE(loaded->music_scores.empty());
+    // The palette is CHOOSEV.PIC's, colour by colour.
+    const auto choosev = kerv_formats::pic::decode_pic(map.at("CHOOSEV.PIC"));
+    ASSERT_TRUE(choosev);
+    for (std::size_t i = 0; i < 256; ++i)
+        for (std::size_t c = 0; c < 3; ++c)
+            ASSERT_EQ(loaded->menu_palette[3 * i + c], choosev->palette[i][c]) << i;
+    EXPECT_EQ(loaded->creator_options,
+              *kerv_formats::ui::creator::read_creator_cache(map.at("KERV_CREATOR_V1")));
+    // Sounds: exactly the entries ending in .11K or .5K.
+    for (const auto& [name, bytes] : map)
+        EXPECT_EQ(loaded->sounds.contains(name), name.ends_with(".11K") || name.ends_with(".5K")) << name;
+    // Multiplayer screens and their companions apart; vegetation in neither map.
+    for (const char* name : {"MC.PIC", "MULTI.MNU", "NEWNET.DLG", "SLIDEMID.PIC", "KERV_CHAT_V1",
+                             "KERV_SOURCE_V1", "KERV_MULTIPLAYER_V1"}) {
+        EXPECT_EQ(loaded->multiplayer_resources.count(name), map.count(name)) << name;
+        EXPECT_FALSE(loaded->resources.contains(name)) << name;
+    }
+    for (const char* name : {"TREEA.SH", "_PLMGC.PIC"}) {
+        EXPECT_FALSE(loaded->resources.contains(name)) << name;
+        EXPECT_FALSE(loaded->multiplayer_resources.contains(name)) << name;
+    }
+    for (const char* name : {"CHOOSEV.PIC", "F18.PT", "KERV_TERRAIN_V2", "&CLICK.11K", "WIN11.FNT"})
+        EXPECT_EQ(loaded->resources.count(name), map.count(name)) << name;
+    EXPECT_EQ(loaded->resources.size() + loaded->multiplayer_resources.size() + 2, map.size());
+}
+
+TEST(RequiredRetailAssets, AbsentScoresAreSkippedAndPresentOnesMustParse) {
+    AssetMap map = kerv_app::testing::complete_asset_map();
+    const Bytes score = kerv_test_support::data_module(Bytes{0xFF, 'M', 0x00, 0x05, 0xFC});
+    for (const char* name : {"M_NORMAL.MUS", "M_AIR.MUS", "M_DANGER.MUS", "M_DECK.MUS",
+                             "M_LAUNCH.MUS", "M_HOME.MUS", "M_EJECT.MUS"})
+        map[name] = score;
+    const auto loaded = required_retail_assets(map);
+    ASSERT_TRUE(loaded) << loaded.error();
+    EXPECT_EQ(loaded->music_scores.size(), 7u);
+    EXPECT_FALSE(loaded->music_scores.contains("M_VALK.MUS"));
+    EXPECT_EQ(loaded->music_scores.at("M_AIR.MUS"), score);
+    EXPECT_FALSE(loaded->resources.contains("M_AIR.MUS")); // a recorded-music resource
+
+    map["M_SUCC.MUS"] = kerv_test_support::data_module(Bytes{});
+    const auto broken = required_retail_assets(map);
+    ASSERT_FALSE(broken);
+    EXPECT_EQ(broken.error(), "score requires a bounded CODE section and initial prefix");
+}
+
+// The checks after the Vietnam textures, each broken on a complete map. Where two entries are
+// broken, the earlier check must report.
+TEST(RequiredRetailAssets, LaterChecksInOrderWithTheirTexts) {
+    using kerv_app::testing::test_picture;
+    const AssetMap base = kerv_app::testing::complete_asset_map();
+    const Bytes junk = bytes_of("junk");
+    const auto pic_error = kerv_formats::pic::decode_pic(junk).error().message;
+    const auto font_error = kerv_formats::font::decode_font(junk).error().message;
+    const auto pt_error = kerv_formats::aircraft::read_pt_aircraft(junk).error().message;
+    const auto dialog_error = kerv_formats::ui::dialog::read_chooseac_actions(junk).error().message;
+    const auto clouds_error = kerv_formats::weather::clouds::read_cloud_cache(junk).error().message;
+    const auto flare_error = kerv_formats::weather::flare::read_flare_cache(junk).error().message;
+    const auto creator_error = kerv_formats::ui::creator::read_creator_cache(junk).error().message;
+    constexpr std::optional<Bytes> kErase;
+    const struct {
+        const char* what;
+        std::vector<std::pair<std::string, std::optional<Bytes>>> changes;
+        std::string expected;
+    } cases[] = {
+        // 9. Aircraft in identity order: HUD file, HUD picture, second HUD picture, shape,
+        // picture, then the record, which must parse.
+        {"second HUD picture of A4E", {{"~F4_P.PIC", kErase}}, "cache missing ~F4_P.PIC; re-import media"},
+        {"HUD file before the record", {{"F14.PT", kErase}, {"F14.HUD", kErase}},
+         "cache missing F14.HUD; re-import media"},
+        {"shape before picture", {{"_F14.PIC", kErase}, {"F14.SH", kErase}}, "cache missing F14.SH; re-import media"},
+        {"record", {{"F14.PT", kErase}, {"A310.HUD", kErase}}, "cache missing F14.PT; re-import media"},
+        {"record that does not parse", {{"A310.PT", junk}}, pt_error},
+        {"record before the window font", {{"F14.PT", junk}, {"WIN11.FNT", junk}}, pt_error},
+        // 10. The window font.
+        {"window font", {{"WIN11.FNT", junk}, {"TOGGLE04.PIC", kErase}}, font_error},
+        // 11. Menu pictures.
+        {"menu picture", {{"TOGGLE04.PIC", kErase}, {"MC.PIC", kErase}},
+         "menu cache missing TOGGLE04.PIC; re-import media"},
+        {"menu picture that does not decode", {{"QUIKMIS3.PIC", junk}}, pic_error},
+        // 12. Multiplayer screens.
+        {"multiplayer screen", {{"MC.PIC", kErase}, {"$BAD.PIC", junk}},
+         "cache missing multiplayer MC.PIC; re-import media"},
+        // 13. Extra pictures, in name order.
+        {"extra picture", {{"$BAD.PIC", junk}, {"CHOOSEU.PIC", test_picture(640, 400)}}, pic_error},
+        {"weapon font picture", {{"FNTWPNY.PIC", junk}}, pic_error},
+        // 14. Backgrounds: 640 by 480 with 256 colours.
+        {"background height", {{"CHOOSEU.PIC", test_picture(640, 400)}, {"FONTACD.PIC", test_picture(4, 4)}},
+         "expected 640x480 menu backgrounds with full palettes"},
+        {"background palette", {{"CHOOSEM.PIC", test_picture(640, 480, false)}},
+         "expected 640x480 menu backgrounds with full palettes"},
+        // 16. Font pictures need their glyph tables.
+        {"font glyphs", {{"FONTACD.PIC", test_picture(4, 4)}, {"ACTION0M.PIC", test_picture(33, 30)}},
+         "FONTACD.PIC: missing glyph table"},
+        // 17. Action sprites: 1 to 32 wide, 30 high.
+        {"sprite width", {{"ACTION0M.PIC", test_picture(33, 30)}, {"CHOOSEAC.DLG", kErase}},
+         "unsupported action sprite dimensions"},
+        {"sprite height", {{"ACTIOD0R.PIC", test_picture(8, 29)}}, "unsupported action sprite dimensions"},
+        // 18. The aircraft-choice dialog.
+        {"dialog", {{"CHOOSEAC.DLG", kErase}, {"&CLICK.11K", Bytes{}}}, "missing CHOOSEAC.DLG"},
+        {"dialog that does not read", {{"CHOOSEAC.DLG", junk}}, dialog_error},
+        // 19. Sounds of 1 to 1,000,000 bytes.
+        {"empty sound", {{"&CLICK.11K", Bytes{}}, {"KERV_CLOUDS_V1", kErase}}, "invalid menu PCM size"},
+        {"long sound", {{"&TOGGLE1.5K", Bytes(1'000'001, 0x80)}}, "invalid menu PCM size"},
+        // 20 to 22. The derived caches.
+        {"clouds", {{"KERV_CLOUDS_V1", kErase}, {"KERV_FLARE_V1", kErase}},
+         "cache predates cloud layout; re-import media"},
+        {"damaged clouds", {{"KERV_CLOUDS_V1", junk}}, clouds_error},
+        {"flare", {{"KERV_FLARE_V1", kErase}, {"KERV_CREATOR_V1", kErase}},
+         "cache predates lens flare; re-import media"},
+        {"damaged flare", {{"KERV_FLARE_V1", junk}}, flare_error},
+        {"creator", {{"KERV_CREATOR_V1", kErase}}, "cache predates creator options; re-import media"},
+        {"damaged creator", {{"KERV_CREATOR_V1", junk}}, creator_error},
+    };
+    for (const auto& row : cases) {
+        AssetMap map = base;
+        for (const auto& [name, value] : row.changes) {
+            if (value)
+                map[name] = *value;
+            else
+                map.erase(name);
+        }
+        const auto result = required_retail_assets(map);
+        ASSERT_FALSE(result) << row.what;
+        EXPECT_EQ(result.error(), row.expected) << row.what;
+    }
+
+    // The edges that pass: a 32 by 30 sprite and a sound of exactly 1,000,000 bytes.
+    AssetMap edges = base;
+    edges["ACTION0M.PIC"] = test_picture(32, 30);
+    edges["&CLICK.11K"] = Bytes(1'000'000, 0x80);
+    EXPECT_TRUE(required_retail_assets(edges));
+}
+
+// The whole import of a synthetic source, checked by the imported-asset check itself.
+TEST(SyntheticMedia, ImportsAndPassesTheAssetCheck) {
+    const auto media = kerv_app::testing::synthetic_media();
+    const fs::path dir = fs::temp_directory_path() / "kerv-assets-synthetic-media";
+    fs::remove_all(dir);
+    kerv_app::testing::write_installed_folder(media, dir / "game");
+    const std::array builds{media.build()};
+    auto options = kerv_app::import_worker::own_import_options();
+    options.builds = builds;
+    const auto imported = kerv_import::import::run_media_import(
+        kerv_import::media_source::MediaSource{dir / "game", std::nullopt,
+                                               kerv_import::media_source::SourceKind::Installed},
+        dir / "data", nullptr, required_retail_assets, options);
+    ASSERT_TRUE(imported) << imported.error();
+    EXPECT_EQ(imported->assets.menu_actions.size(), 8u);
+    fs::remove_all(dir);
+}
+
+// The worker's messages for the import of a synthetic source: the stages, each archive's
+// progress from 0 to its total, then Done with the import's notes.
+TEST(ImportWorker, ProgressThenDoneForAGoodSource) {
+    using namespace kerv_app::import_worker;
+    using kerv_import::import::ImportProgress;
+    const auto media = kerv_app::testing::synthetic_media();
+    const fs::path dir = fs::temp_directory_path() / "kerv-worker-synthetic";
+    fs::remove_all(dir);
+    kerv_app::testing::write_installed_folder(media, dir / "game");
+    const std::array builds{media.build()};
+    auto options = own_import_options();
+    options.builds = builds;
+    std::vector<ImportMessage> sent;
+    first_run_import_worker([&](ImportMessage message) { sent.push_back(std::move(message)); },
+                            kerv_import::media_source::MediaSource{dir / "game", std::nullopt,
+                                                                   kerv_import::media_source::SourceKind::Installed},
+                            dir / "data", options);
+    ASSERT_FALSE(sent.empty());
+    const auto* done = std::get_if<ImportDone>(&sent.back());
+    ASSERT_NE(done, nullptr);
+    EXPECT_EQ(done->notes.front(), "Build read: VH.EXE 1.02F");
+    std::vector<std::string> stages;
+    std::vector<std::string> archives;
+    for (std::size_t i = 0; i + 1 < sent.size(); ++i) {
+        const auto& event = std::get<ImportProgress>(sent[i]);
+        if (event.kind == ImportProgress::Kind::Stage)
+            stages.push_back(event.text);
+        else if (event.done == 0)
+            archives.push_back(event.text);
+        else if (event.done == event.total) {
+            EXPECT_EQ(archives.back(), event.text);
+        }
+    }
+    EXPECT_EQ(stages, (std::vector<std::string>{"Identifying the game build", "Finding aircraft and theaters",
+                                                "Finding ground targets"}));
+    EXPECT_EQ(archives, (std::vector<std::string>{"VH_1.LIB", "VH_2.LIB"}));
+    // The worker points the derived caches at the data directory.
+    EXPECT_EQ(kerv_world::city::cache::city_cache_location(), dir / "data" / "city-cache");
+    fs::remove_all(dir);
 }
 
 TEST(NextPictureEntry, ExtraPicturesInNameOrder) {

@@ -18,7 +18,7 @@ void move_focus_off_continue(WorkerView& view) { view.continue_focused = false; 
 
 kerv_import::import::ImportOptions own_import_options() {
     return kerv_import::import::ImportOptions{
-        {std::string(build_info::kVersion), std::string(build_info::kCommit)}};
+        {std::string(build_info::kVersion), std::string(build_info::kCommit)}, import_builds()};
 }
 
 void relay_import_progress(const Sender& send, const ImportProgress& event) {

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
@@ -33,7 +34,11 @@ using Sender = std::function<void(ImportMessage)>;
 // it on unchanged.
 void relay_import_progress(const Sender& send, const ImportProgress& event);
 
-// This program's identity as importer, with the reviewed builds.
+// The retail builds the program's imports recognise: the reviewed builds, whose digests are
+// the build settings. Defined in a file of its own (import_builds.cpp).
+std::span<const kerv_formats::ui::fingerprint::ReviewedBuild> import_builds();
+
+// This program's identity as importer, with the builds of import_builds().
 kerv_import::import::ImportOptions own_import_options();
 
 // The worker thread's body: runs the import with the imported-asset check, points the city and

@@ -80,6 +80,29 @@ bool locate_allowed(const cli::Options& o,
     return !environment("KERV_ENVIRONMENT_PROBE").has_value();
 }
 
+std::optional<std::string> apply_ground_start_rules(cli::Options& o) {
+    if (!o.modes.ground_start)
+        return std::nullopt;
+    if (o.flight.flight_model_choice == cli::FlightModelChoice::Legacy || o.flight.native_tables_dir)
+        return "Ground start requires the researched flight model; choose Airborne for this adapter.";
+    // A probe of a fixed number of ticks fits a ground start only in a free-flight capture
+    // that starts level, takes off or sits on its nose wheel.
+    const bool free_flight_capture = o.captures.scene_capture_requested &&
+                                     o.modes.launch_mode == cli::LaunchMode::FreeFlight;
+    const bool probe_allowed = free_flight_capture && (o.flight.maneuver == "level" ||
+                                                       o.flight.maneuver == "takeoff" ||
+                                                       o.flight.maneuver == "nosewheel");
+    if (o.captures.damage_preview || o.ai.airport_probe || o.flight.flight_devices ||
+        o.flight.flight_controls || o.flight.flight_throttle || o.flight.flight_bay ||
+        (o.flight.flight_probe_ticks && !probe_allowed))
+        return "ground start cannot combine with other pose overrides";
+    if (o.modes.launch_mode == cli::LaunchMode::Viewer)
+        return "ground start is for flight or the Quick Mission creator";
+    if (o.modes.launch_mode == cli::LaunchMode::Menus)
+        o.modes.launch_mode = cli::LaunchMode::FreeFlight;
+    return std::nullopt;
+}
+
 MediaStageServices::MediaStageServices(
     run::StageServices& inner, std::function<std::optional<std::string>(std::string_view)> environment)
     : inner_(inner), environment_(std::move(environment)) {}
@@ -105,6 +128,8 @@ StageStep MediaStageServices::run_stage(Stage stage, run::StageContext& context)
         state_.data_dir = std::move(*dir);
         diagnostics::log(Level::Info, kTarget,
                          "Data directory: " + kerv_import::platform::path_to_utf8(state_.data_dir));
+        if (auto broken = apply_ground_start_rules(context.options))
+            return fail(std::move(*broken));
         state_.locate_allowed = locate_allowed(context.options, environment_);
         inner_.flush_startup_log();
         return Continue{};

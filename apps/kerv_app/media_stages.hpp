@@ -39,6 +39,10 @@ struct MediaState {
 bool locate_allowed(const cli::Options& options,
                     const std::function<std::optional<std::string>(std::string_view)>& environment);
 
+// The ground-start rules, run in the data directory stage when --ground-start is given: the
+// message of the first broken rule, else nothing; a launch mode still Menus becomes FreeFlight.
+std::optional<std::string> apply_ground_start_rules(cli::Options& options);
+
 // Stage services that run the media stages and pass every other call on.
 class MediaStageServices final : public run::StageServices {
 public:

@@ -1,3 +1,5 @@
+#include "kerv_app/asset_fixture.hpp"
+#include "kerv_app/import_worker.hpp"
 #include "kerv_app/panic.hpp"
 #include "kerv_app/session_log.hpp"
 #include "kerv_app/startup.hpp"
@@ -219,6 +221,57 @@ TEST(Main, RestartsRunAgainWithTheSameEventLoopAndEndSuccessfully) {
     // The import library's messages reach the log through the sink main registered.
     EXPECT_EQ(count_of(log, " WARN kerv_app: menu-3.pack unusable; re-import media\n"), 1u);
     EXPECT_EQ(count_of(log, " INFO kerv_app: imported 12 resources\n"), 1u);
+}
+
+// The session log of a first-run import: the source, the worker's start, each stage, each
+// archive at its start and the worker's end, in that order; a folder that is no source is
+// logged as a warning and starts nothing.
+TEST(Main, TheImportWorkerLogsItsStepsInOrder) {
+    MainRun m;
+    const auto media = testing::synthetic_media();
+    testing::write_installed_folder(media, m.dir / "game");
+    fs::create_directories(m.dir / "empty");
+    std::vector<import_worker::ImportMessage> sent;
+    const auto result = m.run(
+        {}, [](int code, FakeApp&) { return code; },
+        {[&] {
+            import_worker::WorkerView view;
+            if (import_worker::open_import_source(view, (m.dir / "empty").string()))
+                return RunOutcome(Failed{AppError{"no source was opened", {}}});
+            auto source = import_worker::open_import_source(view, (m.dir / "game").string());
+            if (!source)
+                return RunOutcome(Failed{AppError{"the source was not opened", {}}});
+            const std::array builds{media.build()};
+            auto options = import_worker::own_import_options();
+            options.builds = builds;
+            import_worker::first_run_import_worker(
+                [&](import_worker::ImportMessage message) { sent.push_back(std::move(message)); }, *source,
+                m.data, options);
+            if (sent.empty() || !std::holds_alternative<import_worker::ImportDone>(sent.back()))
+                return RunOutcome(Failed{AppError{"the import did not finish", {}}});
+            return RunOutcome(Finished{});
+        }});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const std::string log = m.log_text();
+    const std::string empty = (m.dir / "empty").string();
+    EXPECT_EQ(count_of(log, " WARN kerv_app: Import source detection failed: " + empty +
+                                " is not a Varnholm source. Choose an installed game folder, or the "
+                                "folder of a mounted disc 1.\n"),
+              1u);
+    std::size_t at = log.find(" INFO kerv_app: Import source: " + (m.dir / "game").string() + "\n");
+    ASSERT_NE(at, std::string::npos) << log;
+    for (const char* line :
+         {" INFO kerv_app: Import worker started\n", " INFO kerv_app: Import step: Identifying the game build\n",
+          " INFO kerv_app: Import step: Finding aircraft and theaters\n",
+          " INFO kerv_app: Import step: Finding ground targets\n", " INFO kerv_app: Import archive: VH_1.LIB\n",
+          " INFO kerv_app: Import archive: VH_2.LIB\n",
+          " INFO kerv_app: Imported menu and all theater resources to ",
+          " INFO kerv_app: Import worker completed successfully\n"}) {
+        const std::size_t next = log.find(line, at);
+        ASSERT_NE(next, std::string::npos) << line << "\n" << log;
+        at = next;
+    }
+    EXPECT_EQ(count_of(log, "Import archive: "), 2u);
 }
 
 TEST(Main, AFailedRunIsReportedWithItsCausesAndExitsWith1) {

@@ -135,6 +135,12 @@ RunResult run_in_child(const std::function<int()>& body) {
 
 RunResult run_program(const std::vector<std::string>& args, const fs::path& cwd,
                       const std::map<std::string, std::optional<std::string>>& env) {
+    return run_program_at(KERV_APP_PROGRAM, args, cwd, env);
+}
+
+RunResult run_program_at(const fs::path& path, const std::vector<std::string>& args,
+                         const fs::path& cwd,
+                         const std::map<std::string, std::optional<std::string>>& env) {
     return run_captured([&] {
         if (chdir(cwd.c_str()) != 0)
             _exit(97);
@@ -144,7 +150,7 @@ RunResult run_program(const std::vector<std::string>& args, const fs::path& cwd,
             else
                 unsetenv(name.c_str());
         }
-        std::string program = KERV_APP_PROGRAM;
+        std::string program = path.string();
         std::vector<std::string> copies(args);
         std::vector<char*> argv{program.data()};
         for (std::string& arg : copies)

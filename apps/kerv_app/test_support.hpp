@@ -57,5 +57,9 @@ RunResult run_in_child(const std::function<int()>& body);
 // (absent values are removed).
 RunResult run_program(const std::vector<std::string>& args, const std::filesystem::path& cwd,
                       const std::map<std::string, std::optional<std::string>>& env);
+// The same with another build of the program.
+RunResult run_program_at(const std::filesystem::path& program, const std::vector<std::string>& args,
+                         const std::filesystem::path& cwd,
+                         const std::map<std::string, std::optional<std::string>>& env);
 
 } // namespace kerv_app::testing

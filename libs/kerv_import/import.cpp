@@ -378,6 +378,9 @@ std::expected<ImportOutcome, std::string> Run::write() {
         data_dir_ / pack::pack_file_name(pack::next_pack_number(data_dir_, ns));
     if (auto written = pack::write_asset_pack(pack_path, map_); !written)
         return std::unexpected(written.error().message);
+    // From here on only the pack as read back counts; the map built in memory is released
+    // first, so the import never holds two copies of the pack's contents.
+    AssetMap().swap(map_);
     // The pack is checked as read back before the report is written, and removed again when
     // anything fails, so a failed import leaves the data directory as it was.
     auto discard = [&](std::string error) -> std::expected<ImportOutcome, std::string> {

@@ -4,6 +4,7 @@
 #include "kerv_import/test_log.hpp"
 #include "kerv_test_support/archives.hpp"
 #include "kerv_test_support/sky_tables.hpp"
+#include "kerv_test_support/ui_modules.hpp"
 
 #include <gtest/gtest.h>
 
@@ -280,6 +281,59 @@ TEST_F(ImportFixture, UnreviewedBuildFailsBeforeAnyArchiveIsOpened) {
                                   " has not been reviewed; only 1.0 (disc) and 1.02F are");
     EXPECT_EQ(events.size(), 1u);
     EXPECT_FALSE(fs::exists(data));
+}
+
+// A score module: the sample prefix, then one byte per track, then the end.
+Bytes score(std::string_view prefix, std::initializer_list<std::uint8_t> tracks) {
+    Bytes code{0xFF};
+    code.insert(code.end(), prefix.begin(), prefix.end());
+    code.push_back(0);
+    code.insert(code.end(), tracks);
+    code.push_back(0xFC);
+    return kerv_test_support::data_module(code);
+}
+
+TEST_F(ImportFixture, RecordedMusicArchivesAndTheScoreCheck) {
+    install();
+    const MediaSource source{game, std::nullopt, SourceKind::Installed};
+    const Bytes air = score("AIR", {5, 7});
+    write_file(game / "VH_4B.LIB", kerv_test_support::build_lib_archive(
+                                       {{"M_AIR.MUS", air}, {"AIR005.11K", bytes_of("pcm")}, {"NOTES.TXT", bytes_of("x")}}));
+    write_file(game / "VH_4D.LIB", kerv_test_support::build_lib_archive(
+                                       {{"M_AIR.MUS", air}, {"M_VALK.MUS", score("VALK", {1})}}));
+    const auto imported = run(source);
+    ASSERT_TRUE(imported) << imported.error();
+    EXPECT_EQ(imported->resources.at("M_AIR.MUS"), air); // in both archives, stored once
+    EXPECT_TRUE(imported->resources.contains("AIR005.11K"));
+    EXPECT_FALSE(imported->resources.contains("NOTES.TXT"));
+    for (const char* note : {"VH_4B.LIB: 2 music resources read", "VH_4D.LIB: 2 music resources read",
+                             "Recorded music: 7 of 9 scores unavailable"})
+        EXPECT_NE(std::find(imported->notes.begin(), imported->notes.end(), note), imported->notes.end())
+            << note;
+    const std::string report = read_text(data / "import-report.txt");
+    for (const std::string line :
+         {"\nM_AIR.MUS: unavailable AIR007.11K; no substitution\n",
+          "\nM_VALK.MUS: unavailable VALK001.11K; no substitution\n", "\nUnavailable score M_NORMAL.MUS\n",
+          "\nVH_4D.LIB/M_VALK.MUS: offset="})
+        EXPECT_NE(report.find(line), std::string::npos) << line;
+    EXPECT_EQ(report.find("AIR005.11K; no substitution"), std::string::npos);
+    const std::vector<ImportProgress> music(events.end() - 4, events.end());
+    EXPECT_EQ(music, (std::vector<ImportProgress>{{ImportProgress::Kind::Resources, "VH_4B.LIB", 0, 2},
+                                                  {ImportProgress::Kind::Resources, "VH_4B.LIB", 2, 2},
+                                                  {ImportProgress::Kind::Resources, "VH_4D.LIB", 0, 2},
+                                                  {ImportProgress::Kind::Resources, "VH_4D.LIB", 2, 2}}));
+
+    // Different bytes under one score name end the import.
+    write_file(game / "VH_4D.LIB", kerv_test_support::build_lib_archive({{"M_AIR.MUS", score("AIR", {5})}}));
+    auto failed = run(source);
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error(), "conflicting music resource VH_4D.LIB/M_AIR.MUS");
+
+    // A present score that does not parse ends it with the reader's error.
+    write_file(game / "VH_4D.LIB", kerv_test_support::build_lib_archive({{"M_HOME.MUS", bytes_of("junk")}}));
+    failed = run(source);
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error(), "invalid module");
 }
 
 TEST_F(ImportFixture, ForgettingTheSourceIsOnlyNoted) {

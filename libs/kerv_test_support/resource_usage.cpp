@@ -10,6 +10,13 @@
 #else
 #include <sys/resource.h>
 #include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#endif
+#if defined(__GLIBC__)
+#include <malloc.h>
 #endif
 
 namespace kerv_test_support {
@@ -33,7 +40,49 @@ std::uint64_t minor_faults() {
 }
 #endif
 
+#if defined(__linux__)
+// The resident-memory high-water mark (VmHWM) in bytes, or nothing where it cannot be read.
+std::optional<std::uint64_t> resident_peak() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.starts_with("VmHWM:")) {
+            std::istringstream fields(line.substr(6));
+            std::uint64_t kib = 0;
+            if (fields >> kib)
+                return kib * 1024;
+        }
+    return std::nullopt;
+}
+
+// Resets the high-water mark to the current resident size.
+bool reset_resident_peak() {
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    clear.flush();
+    return static_cast<bool>(clear);
+}
+#endif
+
 } // namespace
+
+std::optional<std::uint64_t> resident_growth_during(const std::function<void()>& work) {
+#if defined(__linux__)
+#if defined(__GLIBC__)
+    ::malloc_trim(0);
+#endif
+    const bool reset = reset_resident_peak();
+    const auto before = resident_peak();
+    work();
+    const auto after = resident_peak();
+    if (!reset || !before || !after)
+        return std::nullopt;
+    return *after > *before ? *after - *before : 0;
+#else
+    work();
+    return std::nullopt;
+#endif
+}
 
 std::uint64_t page_faults_during(const std::function<void()>& work) {
     const std::uint64_t before = minor_faults();

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace kerv_test_support {
 
@@ -13,5 +14,10 @@ std::uint64_t page_faults_during(const std::function<void()>& work);
 
 // The page size the counts above are in.
 std::uint64_t page_bytes();
+
+// The growth of the process's resident memory at its highest while `work` runs, in bytes: the
+// allocator's free memory is handed back and the high-water mark reset first, so the figure is
+// the work's own. Nothing where the system keeps no resettable mark (only Linux does).
+std::optional<std::uint64_t> resident_growth_during(const std::function<void()>& work);
 
 } // namespace kerv_test_support
