@@ -1,6 +1,12 @@
 #include "kerv_sim/flight/powered/jet.hpp"
 
+#include "kerv_sim/flight/powered/law_fixtures.hpp"
+#include "kerv_sim/flight/trim.hpp"
+
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
 
 namespace kerv_sim::flight::powered::jet {
 namespace {
@@ -58,6 +64,98 @@ TEST(JetLaw, LiftEnginesKeepTheirStateBetweenStopAndStartAngles) {
     EXPECT_EQ(lift_engine_demand(lift, true, 200.0 * 1.68781, 90.0, 1.0), 0.0);
     EXPECT_EQ(lift_engine_demand(lift, true, 199.0 * 1.68781, 90.0, 1.0), 1.0);
     EXPECT_EQ(lift_engine_demand(lift, false, slow, 90.0, 1.0), 0.0);
+}
+
+} // namespace
+} // namespace kerv_sim::flight::powered::jet
+
+// ---------------------------------------------------------------------------------------------
+// The law.
+
+namespace kerv_sim::flight::powered::jet {
+namespace {
+
+using kerv_formats::aircraft::AircraftId;
+using state::FlightState;
+
+struct Flight {
+    FlightState state;
+    input::GroundMemo memo;
+    gear_contact::GearContact contact;
+    ground::FlatGroundAtZero ground;
+
+    void tick(const step::Controls& controls = {0.0, 0.0, 0.0}) {
+        test::law_tick(state, ground, memo, contact, controls, test::jet_tick);
+    }
+};
+
+double lapse_at(const FlightState& s) {
+    return trim::trim_alpha_and_thrust_lapse(state::configuration_of(s), s.position_ft[1],
+                                             s.airspeed_fps, s.load_factor)
+        .lapse;
+}
+
+// Nozzles down, the throttle at which main and lift engines carry the weight, both spooled.
+Flight jet_hover(AircraftId id, double fuel_lbs) {
+    Flight f{test::lift_state(id, 1000.0, fuel_lbs), {}, {}, {}};
+    FlightState& s = f.state;
+    const auto& c = state::configuration_of(s);
+    const auto& jet = *test::lift_of(s).jet;
+    s.powered.stability_level = 2;
+    s.powered.nozzle_fraction = s.powered.nozzle_command = 90.0 / jet.nozzle_range_degrees;
+    const double weight = c.mass.empty_lbs + fuel_lbs;
+    const double sigma = lapse_at(s);
+    const double lift_thrust = jet.lift_engines ? jet.lift_engines->thrust_lbf : 0.0;
+    s.throttle = weight / (sigma * (jet.vertical_efficiency * c.propulsion.military_thrust_lbf +
+                                    lift_thrust));
+    s.powered.engine_output = sigma * s.throttle * c.propulsion.military_thrust_lbf;
+    if (jet.lift_engines) {
+        s.powered.lift_engine_spool = 1.0;
+        s.powered.lift_engine_output = sigma * s.throttle * lift_thrust;
+    }
+    return f;
+}
+
+void expect_deterministic_flight(AircraftId id, double fuel_lbs, std::uint64_t expected) {
+    Flight first = jet_hover(id, fuel_lbs);
+    Flight second = jet_hover(id, fuel_lbs);
+    std::optional<Flight> clone;
+    // A gentle stick pattern; from tick 200 the nozzles come forward to 60 degrees.
+    const auto controls = [](int i) {
+        return step::Controls{0.1 * std::sin(i / 100.0), 0.1 * std::sin(i / 70.0), 0.05};
+    };
+    for (int i = 0; i < 1200; ++i) {
+        if (i == 200) {
+            for (Flight* f : {&first, &second})
+                f->state.powered.nozzle_command = 60.0 / 100.0;
+        }
+        first.tick(controls(i));
+        second.tick(controls(i));
+        if (i == 599)
+            clone = first;
+        else if (clone)
+            clone->tick(controls(i));
+        ASSERT_FALSE(first.state.destroyed) << "tick " << i;
+    }
+    const auto& s = first.state;
+    // Converted part way: flying forward, still well above the ground.
+    EXPECT_EQ(s.powered.nozzle_fraction, 0.6);
+    EXPECT_GT(s.velocity_fps[2], 50.0);
+    EXPECT_GT(s.position_ft[1], 800.0);
+    EXPECT_LE(s.throttle, 1.0);
+    const std::uint64_t hash = test::encoded_state_hash(s);
+    EXPECT_EQ(hash, test::encoded_state_hash(second.state));
+    EXPECT_EQ(hash, test::encoded_state_hash(clone->state));
+    EXPECT_EQ(s.report.telemetry, second.state.report.telemetry);
+    EXPECT_EQ(hash, expected) << std::hex << hash;
+}
+
+TEST(JetLaw, Av8FliesFromTheHoverDeterministically) {
+    expect_deterministic_flight(AircraftId::Av8, 2500.0, 0x257d62e4c8b41a11u);
+}
+
+TEST(JetLaw, Yak141FliesFromTheHoverDeterministically) {
+    expect_deterministic_flight(AircraftId::Yak141, 8000.0, 0x21910396db297b76u);
 }
 
 } // namespace
