@@ -101,8 +101,9 @@ Flight jet_hover(AircraftId id, double fuel_lbs) {
     const double weight = c.mass.empty_lbs + fuel_lbs;
     const double sigma = lapse_at(s);
     const double lift_thrust = jet.lift_engines ? jet.lift_engines->thrust_lbf : 0.0;
-    s.throttle = weight / (sigma * (jet.vertical_efficiency * c.propulsion.military_thrust_lbf +
-                                    lift_thrust));
+    s.throttle =
+        weight /
+        (sigma * (jet.vertical_efficiency * c.propulsion.military_thrust_lbf + lift_thrust));
     s.powered.engine_output = sigma * s.throttle * c.propulsion.military_thrust_lbf;
     if (jet.lift_engines) {
         s.powered.lift_engine_spool = 1.0;
@@ -171,8 +172,8 @@ TEST(JetLaw, ResearchModelRunsOnlyWingBorne) {
         bool runs;
     };
     // The reference stall speed is the 1-G envelope's 150 ft/s.
-    for (const Case c : {Case{200.0, 0.44, true}, Case{200.0, 0.45, false},
-                         Case{150.0, 0.0, false}, Case{150.5, 0.0, true}}) {
+    for (const Case c : {Case{200.0, 0.44, true}, Case{200.0, 0.45, false}, Case{150.0, 0.0, false},
+                         Case{150.5, 0.0, true}}) {
         Flight f = cruising(AircraftId::Av8, c.speed, c.nozzle);
         f.tick();
         ASSERT_TRUE(f.state.report.telemetry.has_value());

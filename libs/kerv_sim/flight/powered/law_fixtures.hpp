@@ -45,18 +45,18 @@ inline models::config::Configuration lift_configuration(kerv_formats::aircraft::
     case AircraftId::Yak141:
         c.mass = {25000.0, 8000.0, 43000.0};
         c.propulsion = {34000.0, 0.0, 4.0, 0.0};
-        c.aerodynamics.envelopes = {level_envelope(160.0, 1000.0),
-                                    {5, {{250.0, -5000.0}, {800.0, -5000.0}, {800.0, 40000.0},
-                                         {250.0, 40000.0}}}};
+        c.aerodynamics.envelopes = {
+            level_envelope(160.0, 1000.0),
+            {5, {{250.0, -5000.0}, {800.0, -5000.0}, {800.0, 40000.0}, {250.0, 40000.0}}}};
         c.equipment = models::variety::standard_equipment(7.0);
         c.controls = puffer_profile();
         break;
     default:
         c.mass = {13000.0, 7500.0, 31000.0};
         c.propulsion = {21500.0, 0.0, 3.0, 0.0};
-        c.aerodynamics.envelopes = {level_envelope(150.0, 900.0),
-                                    {5, {{250.0, -5000.0}, {800.0, -5000.0}, {800.0, 40000.0},
-                                         {250.0, 40000.0}}}};
+        c.aerodynamics.envelopes = {
+            level_envelope(150.0, 900.0),
+            {5, {{250.0, -5000.0}, {800.0, -5000.0}, {800.0, 40000.0}, {250.0, 40000.0}}}};
         c.equipment = models::variety::standard_equipment(7.0);
         c.controls = puffer_profile();
         break;
@@ -109,7 +109,8 @@ void law_tick(state::FlightState& s, const Q& ground, input::GroundMemo& memo,
 }
 
 // The law the powered step picks for a V22: the tiltrotor law with its side-by-side inputs.
-inline void tiltrotor_tick(powered::step::PoweredTick& tick, const powered::params::PoweredLift& lift,
+inline void tiltrotor_tick(powered::step::PoweredTick& tick,
+                           const powered::params::PoweredLift& lift,
                            const models::config::Configuration& configuration) {
     const auto inputs = powered::rotor::side_by_side_rotor_inputs(lift, configuration);
     if (!inputs)

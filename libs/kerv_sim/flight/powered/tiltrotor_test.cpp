@@ -491,6 +491,19 @@ TEST(TiltrotorLaw, ResearchModelRunsOnlyBelow35Degrees) {
     }
 }
 
+TEST(TiltrotorLaw, NacellesMoveOnlyWithHydraulicPower) {
+    Flight f = v22_on_ground(60.0, 0.0);
+    f.state.powered.nacelle_command = 75.0 / kNacelleRange;
+    f.state.systems.fluids.hydraulic_pressure = 0.0;
+    f.tick();
+    EXPECT_EQ(f.state.powered.nacelle_fraction, 60.0 / kNacelleRange);
+    EXPECT_EQ(f.state.powered.nacelle_target, 75.0 / kNacelleRange);
+    f.state.systems.fluids.hydraulic_pressure = 1.0;
+    f.tick();
+    // 8 degrees per second.
+    EXPECT_NEAR(f.state.powered.nacelle_fraction * kNacelleRange, 60.0 + 8.0 / 120.0, 1e-12);
+}
+
 TEST(TiltrotorLaw, ReportOfATick) {
     Flight f = v22_hover();
     f.tick();
