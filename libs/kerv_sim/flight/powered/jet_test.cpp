@@ -73,16 +73,7 @@ TEST(JetLaw, LiftEnginesKeepTheirStateBetweenStopAndStartAngles) {
 using kerv_formats::aircraft::AircraftId;
 using state::FlightState;
 
-struct Flight {
-    FlightState state;
-    input::GroundMemo memo;
-    gear_contact::GearContact contact;
-    ground::FlatGroundAtZero ground;
-
-    void tick(const step::Controls& controls = {0.0, 0.0, 0.0}) {
-        test::law_tick(state, ground, memo, contact, controls, test::jet_tick);
-    }
-};
+using Flight = test::LawFlight<test::jet_tick>;
 
 double lapse_at(const FlightState& s) {
     return trim::trim_alpha_and_thrust_lapse(state::configuration_of(s), s.position_ft[1],
@@ -115,25 +106,17 @@ Flight jet_hover(AircraftId id, double fuel_lbs) {
 void expect_deterministic_flight(AircraftId id, double fuel_lbs, std::uint64_t expected) {
     Flight first = jet_hover(id, fuel_lbs);
     Flight second = jet_hover(id, fuel_lbs);
-    std::optional<Flight> clone;
     // A gentle stick pattern; from tick 200 the nozzles come forward to 60 degrees.
     const auto controls = [](int i) {
         return step::Controls{0.1 * std::sin(i / 100.0), 0.1 * std::sin(i / 70.0), 0.05};
     };
-    for (int i = 0; i < 1200; ++i) {
-        if (i == 200) {
-            for (Flight* f : {&first, &second})
-                f->state.powered.nozzle_command = 60.0 / 100.0;
-        }
-        first.tick(controls(i));
-        second.tick(controls(i));
-        if (i == 599)
-            clone = first;
-        else if (clone)
-            clone->tick(controls(i));
-        ASSERT_FALSE(first.state.destroyed) << "tick " << i;
-    }
+    const auto convert = [](int i, Flight& f) {
+        if (i == 200)
+            f.state.powered.nozzle_command = 60.0 / 100.0;
+    };
+    const Flight clone = test::fly_with_clone(first, second, 1200, controls, convert);
     const auto& s = first.state;
+    ASSERT_FALSE(s.destroyed);
     // Converted part way: flying forward, still well above the ground.
     EXPECT_EQ(s.powered.nozzle_fraction, 0.6);
     EXPECT_GT(s.velocity_fps[2], 50.0);
@@ -141,7 +124,7 @@ void expect_deterministic_flight(AircraftId id, double fuel_lbs, std::uint64_t e
     EXPECT_LE(s.throttle, 1.0);
     const std::uint64_t hash = test::encoded_state_hash(s);
     EXPECT_EQ(hash, test::encoded_state_hash(second.state));
-    EXPECT_EQ(hash, test::encoded_state_hash(clone->state));
+    EXPECT_EQ(hash, test::encoded_state_hash(clone.state));
     EXPECT_EQ(s.report.telemetry, second.state.report.telemetry);
     EXPECT_EQ(hash, expected) << std::hex << hash;
 }

@@ -10,6 +10,7 @@
 #include "kerv_sim/flight/powered/tiltrotor.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -121,6 +122,43 @@ inline void tiltrotor_tick(powered::step::PoweredTick& tick,
 inline void jet_tick(powered::step::PoweredTick& tick, const powered::params::PoweredLift& lift,
                      const models::config::Configuration&) {
     powered::jet::jet_law(tick, *lift.jet);
+}
+
+using LawFunction = void (*)(powered::step::PoweredTick&, const powered::params::PoweredLift&,
+                             const models::config::Configuration&);
+
+// One aircraft flown by one law over level ground at 0 in still air.
+template <LawFunction Law> struct LawFlight {
+    state::FlightState state;
+    input::GroundMemo memo;
+    gear_contact::GearContact contact;
+    ground::FlatGroundAtZero ground;
+
+    void tick(const powered::step::Controls& controls = {0.0, 0.0, 0.0}) {
+        law_tick(state, ground, memo, contact, controls, Law);
+    }
+};
+
+// Flies `first` and `second` (equal fresh flights) `ticks` ticks with `controls(i)`, after
+// `prepare(i, flight)` of each; a copy of `first` taken after tick 600 flies the rest beside
+// them. Returns that copy.
+template <class Flight, class Controls, class Prepare>
+Flight fly_with_clone(Flight& first, Flight& second, int ticks, const Controls& controls,
+                      const Prepare& prepare) {
+    std::optional<Flight> clone;
+    for (int i = 0; i < ticks; ++i) {
+        prepare(i, first);
+        prepare(i, second);
+        first.tick(controls(i));
+        second.tick(controls(i));
+        if (i == 599)
+            clone = first;
+        else if (clone)
+            clone->tick(controls(i));
+    }
+    if (!clone)
+        throw std::logic_error("fixture flight too short for a clone");
+    return std::move(*clone);
 }
 
 } // namespace kerv_sim::flight::test
