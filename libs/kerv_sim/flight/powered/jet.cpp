@@ -239,6 +239,7 @@ public:
     void write_report(step::PoweredTick& tick) override {
         report::Telemetry& r = tick.report;
         step::write_common_report(tick);
+        r.engine.afterburner_lit = tick.afterburner_lit ? 1 : 0;
         r.limits.airframe = limits_;
         r.engine.thrust_lbf = rated_thrust_;
         r.engine.density_ratio = sigma_;

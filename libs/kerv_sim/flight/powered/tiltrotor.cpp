@@ -585,6 +585,7 @@ public:
     void write_report(step::PoweredTick& tick) override {
         report::Telemetry& r = tick.report;
         step::write_common_report(tick);
+        r.engine.afterburner_lit = tick.afterburner_lit ? 1 : 0;
         r.limits.airframe = limits_;
         r.engine.thrust_lbf = in_.max_thrust_lbf;
         r.engine.density_ratio = power_available_ / math::fmax_keep(in_.available_power, 1.0);
