@@ -25,13 +25,14 @@ struct CountingGround {
     }
 };
 
+// The round figures of `plain_configuration` with an Ah64's masses and thrust, a 1-G envelope
+// from the hover to 300 ft/s and 6 ft of gear.
 inline models::config::Configuration ah64_configuration() {
-    models::config::Configuration c;
+    auto c = plain_configuration();
     c.mass = {11400.0, 2500.0, 21000.0};
     c.propulsion = {21000.0, 0.0, 1.5, 0.0};
     c.aerodynamics.envelopes = {level_envelope(0.0, 300.0)};
     c.equipment = models::variety::standard_equipment(6.0);
-    c.tuning = models::config::standard_tuning();
     return c;
 }
 
