@@ -5,6 +5,7 @@
 #include "kerv_sim/flight/airframe.hpp"
 #include "kerv_sim/flight/powered/controls.hpp"
 #include "kerv_sim/flight/powered/helicopter.hpp"
+#include "kerv_sim/flight/powered/rotor_law.hpp"
 #include "kerv_sim/flight/powered/support.hpp"
 #include "kerv_sim/flight/powered/wingborne.hpp"
 #include "kerv_sim/flight/state.hpp"
@@ -630,14 +631,8 @@ public:
             airframe::destroy_with_message(s, "Rotor strike");
             return;
         }
-        helicopter::GroundSettling settling;
-        settling.weight_lbs = tick.weight_lbs;
-        settling.vertical_force_lbf = tick.force[1];
-        settling.roll_moment = forces_.moment[0];
-        settling.half_track_ft = in_.rotor.airframe.half_track_ft;
-        settling.rotated_bank_rad = bank_after_rotation_;
-        settling.switches = tick.switches;
-        helicopter::settle_after_contact(s, false, settling);
+        rotor_law::settle_rotorcraft(tick, false, forces_.moment[0],
+                                     in_.rotor.airframe.half_track_ft, bank_after_rotation_);
     }
 
 private:
