@@ -2,6 +2,7 @@
 
 #include "kerv_sim/flight/ejection.hpp"
 #include "kerv_sim/flight/fuel.hpp"
+#include "kerv_sim/flight/powered/controls.hpp"
 #include "kerv_sim/math.hpp"
 
 #include <type_traits>
@@ -17,8 +18,8 @@ using input::VectorAxis;
 constexpr double kFortyKnotsFps = 67.5124;
 constexpr double kNoEnvelopeStallFps = 900.0;
 constexpr double kHoverNacelleDegrees = 74.999999999;
-constexpr double kHoldPitchLimit = 0.5235987755982988; // 30 degrees
-constexpr double kHoldBankLimit = 0.7853981633974483;  // 45 degrees
+using powered::controls::kHoldBankLimit;
+using powered::controls::kHoldPitchLimit;
 // 50 degrees of held attitude per unit of trim.
 constexpr double kTrimAttitudeRate = 0.8726646259971648;
 constexpr std::size_t kNavigationDamage = 33;
@@ -212,18 +213,11 @@ void axis_request(state::FlightState& state, VectorAxis axis, double value, bool
     input = clamp01(adjust ? input + value : value);
 }
 
-void capture_attitude_hold(state::FlightState& state) {
-    auto& p = state.powered;
-    p.hold_pitch_rad = math::clamp_checked(state.pitch_rad, -kHoldPitchLimit, kHoldPitchLimit);
-    p.hold_bank_rad = math::clamp_checked(state.bank_rad, -kHoldBankLimit, kHoldBankLimit);
-    p.hold_heading_rad = state.heading_rad;
-}
-
 void set_stability(state::FlightState& state, std::uint8_t level) {
     if (level > 2)
         return;
     if (level == 2 && state.powered.stability_level != 2)
-        capture_attitude_hold(state);
+        powered::controls::capture_attitude_hold(state);
     state.powered.stability_level = level;
 }
 

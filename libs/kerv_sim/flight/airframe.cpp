@@ -25,7 +25,7 @@ using kerv_formats::aircraft::envelope_bounds;
 constexpr double kNoEnvelopeStallFps = 900.0;
 constexpr double kNoEnvelopeUpperFps = 1000.0;
 constexpr double kExtraG = 9.0;
-constexpr double kGravityFps2 = 32.174;
+constexpr double kGravityFps2 = math::kGravity;
 constexpr double kTickSeconds = 1.0 / 120.0;
 
 const Envelope& one_g_envelope(const std::vector<Envelope>& envelopes) {

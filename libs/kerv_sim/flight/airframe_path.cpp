@@ -25,7 +25,7 @@ using geometry::vec3_dot;
 using geometry::vec3_normalize;
 
 constexpr double kTickSeconds = models::config::kTickSeconds;
-constexpr double kGravityFps2 = 32.174;
+constexpr double kGravityFps2 = math::kGravity;
 // 40 degrees per second at full stick.
 constexpr double kPitchCommandRate = 0.6981317007977318;
 // The slowest speed the rate terms divide by.

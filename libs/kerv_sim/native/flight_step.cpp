@@ -24,7 +24,7 @@ using geometry::Vec3;
 using kerv_formats::FormatResult;
 
 constexpr double kTick = 0.008333333333333333;
-constexpr double kGravity = 32.174;
+using math::kGravity;
 constexpr double kDegreesPerBinaryUnit = 360.0 * (1.0 / 65536.0);
 constexpr double kMaxWindFps = 200.0;
 constexpr std::uint32_t kTurbulenceDisabled = 1u << 24;

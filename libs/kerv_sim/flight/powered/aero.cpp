@@ -21,7 +21,7 @@ using rigid_body::vec3_length;
 using rigid_body::vec3_scale;
 
 constexpr double kFallbackDensity = 0.0023769;
-constexpr double kGravity = 32.174;
+using math::kGravity;
 constexpr double kFallbackStallSpeed = 200.0;
 constexpr double kDeg15 = 0.2617993877991494;
 constexpr double kDeg45 = 0.7853981633974483;

@@ -13,8 +13,6 @@ namespace {
 using params::PoweredLiftKind;
 
 constexpr double kCentredStick = 0.05;
-constexpr double kHoldPitchLimit = 0.5235987755982988; // 30 degrees
-constexpr double kHoldBankLimit = 0.7853981633974483;  // 45 degrees
 constexpr double kTickSeconds = 1.0 / 120.0;
 constexpr double kNozzleRate = 0.25;
 constexpr double kDefaultNacelleRate = 0.25;

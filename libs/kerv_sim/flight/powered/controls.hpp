@@ -22,6 +22,10 @@ using Stick = sas::Controls;
 // Within 0.05 on every axis.
 bool stick_centred(const Stick& stick);
 
+// Limits of the held attitude: 30 degrees of pitch, 45 degrees of bank.
+inline constexpr double kHoldPitchLimit = 0.5235987755982988;
+inline constexpr double kHoldBankLimit = 0.7853981633974483;
+
 // The hold attitude becomes the present one: pitch within +-30 degrees, bank within +-45
 // degrees, heading.
 void capture_attitude_hold(state::FlightState& state);

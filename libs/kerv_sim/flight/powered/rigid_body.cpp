@@ -9,7 +9,7 @@ namespace kerv_sim::flight::powered::rigid_body {
 
 namespace {
 
-constexpr double kGravity = 32.174;
+using math::kGravity;
 constexpr double kPivotTolerance = 1e-14;
 constexpr double kDegreesToRadians = std::numbers::pi / 180.0;
 // Tail and fin angles stop at about 15 degrees.

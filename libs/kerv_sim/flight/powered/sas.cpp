@@ -13,7 +13,7 @@ namespace {
 constexpr double kPi = std::numbers::pi;
 constexpr double kDegreesToRadians = kPi / 180.0;
 constexpr double kKnotsToFps = 1.68781;
-constexpr double kGravity = 32.174;
+using math::kGravity;
 constexpr double kDeg5 = 0.08726646259971647;
 constexpr double kDeg30 = 0.5235987755982988;
 constexpr double kDeg45 = 0.7853981633974483;

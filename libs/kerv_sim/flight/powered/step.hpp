@@ -31,6 +31,7 @@
 #include "kerv_sim/flight/report.hpp"
 #include "kerv_sim/flight/state.hpp"
 #include "kerv_sim/geometry.hpp"
+#include "kerv_sim/math.hpp"
 #include "kerv_sim/models/config.hpp"
 #include "kerv_sim/research.hpp"
 
@@ -47,9 +48,9 @@ using geometry::Vec3;
 using Controls = sas::Controls;
 
 inline constexpr double kTickSeconds = 1.0 / 120.0;
-inline constexpr double kGravityFps2 = 32.174;
+inline constexpr double kGravityFps2 = math::kGravity;
 // Gravity's change of the vertical velocity in one tick.
-inline constexpr double kGravityPerTick = -32.174 / 120.0;
+inline constexpr double kGravityPerTick = -math::kGravity / 120.0;
 inline constexpr double kSpeedCapFps = 6000.0;
 // 15 degrees.
 inline constexpr double kRolloverBankRad = 0.2617993877991494;

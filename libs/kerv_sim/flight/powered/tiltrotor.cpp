@@ -200,7 +200,7 @@ constexpr double kLiftSlope = 5.7;
 constexpr double kMinimumAxialSpeedFps = 60.0;
 // The blade pitch per unit of rotor-speed error that the governors add.
 constexpr double kGovernorGain = 5.0;
-constexpr double kGravity = 32.174;
+using math::kGravity;
 // The aeroplane weight of the conversion: 1 at or below 30 degrees, 0 from 75 degrees.
 constexpr double kConversionStartDegrees = 30.0;
 constexpr double kConversionSpanDegrees = 45.0;
