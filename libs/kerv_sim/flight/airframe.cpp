@@ -45,7 +45,11 @@ double with_extra_g(double g, bool extra_g) {
     return extra_g ? math::fmax_keep(g, kExtraG) : g;
 }
 
-// Destroyed where it is: engine and afterburner off, no motion left.
+// The contact code of a ground strike; its detail byte tells whether the aircraft bounced.
+constexpr std::uint32_t kGroundStrikeCode = 8;
+
+} // namespace
+
 void stop_dead(state::FlightState& state) {
     state.destroyed = true;
     state.engine_running = false;
@@ -54,11 +58,6 @@ void stop_dead(state::FlightState& state) {
     state.airspeed_fps = 0.0;
     state.velocity_fps = {0.0, 0.0, 0.0};
 }
-
-// The contact code of a ground strike; its detail byte tells whether the aircraft bounced.
-constexpr std::uint32_t kGroundStrikeCode = 8;
-
-} // namespace
 
 AirframeLimits airframe_step(const state::FlightState& state,
                              const models::config::Configuration& config) {

@@ -141,6 +141,9 @@ void ground_contact_step(state::FlightState& state, std::optional<research::Rese
                          const input::GroundSample& ground, const GroundSupport& support,
                          gear_contact::GearContact& contact);
 
+// Ends the flight without a message: destroyed, engine and afterburner off, motion zeroed.
+void stop_dead(state::FlightState& state);
+
 // Ends the flight: destroyed, engine and afterburner off, motion zeroed, `text` posted to the
 // cockpit messages.
 void destroy_with_message(state::FlightState& state, std::string_view text);

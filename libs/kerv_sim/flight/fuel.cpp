@@ -3,6 +3,7 @@
 #include "kerv_sim/flight/actions.hpp"
 #include "kerv_sim/flight/engine.hpp"
 #include "kerv_sim/flight/envelope.hpp"
+#include "kerv_sim/flight/powered/tiltrotor.hpp"
 #include "kerv_sim/flight/timing.hpp"
 #include "kerv_sim/flight/wreck.hpp"
 #include "kerv_sim/math.hpp"
@@ -41,32 +42,6 @@ std::optional<std::pair<double, double>> one_g_bounds(const state::FlightState& 
 bool engine_failed(const state::FlightState& state) {
     return state.systems.engine.flameout_seconds > 0.0 ||
            state.systems.engine.power_fraction <= 0.0;
-}
-
-// The corridor's speed limit (knots) at a nacelle angle, piecewise linear in the angle.
-double corridor_kt(const std::vector<powered::params::CorridorPoint>& corridor, double angle) {
-    if (corridor.empty())
-        return std::numeric_limits<double>::max();
-    // The points may come in either order of angle; take them lowest angle first.
-    const auto* low = &corridor.front();
-    const auto* high = &corridor.back();
-    if (low->nacelle_degrees > high->nacelle_degrees)
-        std::swap(low, high);
-    if (angle <= low->nacelle_degrees)
-        return low->maximum_kcas;
-    if (angle >= high->nacelle_degrees)
-        return high->maximum_kcas;
-    for (std::size_t i = 0; i + 1 < corridor.size(); ++i) {
-        const auto& a = corridor[i];
-        const auto& b = corridor[i + 1];
-        const double lo = math::fmin_keep(a.nacelle_degrees, b.nacelle_degrees);
-        const double hi = math::fmax_keep(a.nacelle_degrees, b.nacelle_degrees);
-        if (angle >= lo && angle <= hi && hi > lo) {
-            const double t = (angle - a.nacelle_degrees) / (b.nacelle_degrees - a.nacelle_degrees);
-            return a.maximum_kcas + (b.maximum_kcas - a.maximum_kcas) * t;
-        }
-    }
-    return high->maximum_kcas;
 }
 
 // The upper speed bound of the overspeed check: the 1-G envelope's, or the rotor's limit.
@@ -146,7 +121,7 @@ std::optional<double> rotor_speed_limit(const state::FlightState& state) {
         return never_exceed * kFpsPerKnot;
     const double angle =
         math::clamp_checked(state.powered.nacelle_fraction, 0.0, 1.0) * tilt->nacelle_range_degrees;
-    const double kt = math::fmin_keep(corridor_kt(tilt->corridor, angle), never_exceed);
+    const double kt = math::fmin_keep(powered::tiltrotor::conversion_corridor_at(tilt->corridor, angle).second, never_exceed);
     return kt * kFpsPerKnot *
            math::sqrt(envelope::air_density(0.0) / envelope::air_density(state.position_ft[1]));
 }

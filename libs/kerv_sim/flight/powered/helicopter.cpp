@@ -1,8 +1,10 @@
 #include "kerv_sim/flight/powered/helicopter.hpp"
 
+#include "kerv_sim/flight/airframe.hpp"
 #include "kerv_sim/flight/powered/controls.hpp"
 #include "kerv_sim/flight/powered/rotor_law.hpp"
 #include "kerv_sim/flight/powered/support.hpp"
+#include "kerv_sim/flight/powered/wingborne.hpp"
 #include "kerv_sim/math.hpp"
 
 namespace kerv_sim::flight::powered::helicopter {
@@ -24,10 +26,6 @@ rotor::DiscState disc_state_of(const std::array<double, 3>& lag) {
 
 std::array<double, 3> lag_of(const rotor::DiscState& disc) {
     return {disc.tilt_forward, disc.tilt_right, disc.induced_velocity};
-}
-
-bool standing_on_ground(const state::FlightState& state) {
-    return state.research.has_value() && state.research->on_ground != 0;
 }
 
 class HelicopterLaw final : public step::ForceLaw {
@@ -141,7 +139,7 @@ double power_available(const state::FlightState& state, const rotor::SingleRotor
 }
 
 bool rolling_over(const state::FlightState& state, double weight_lbs, bool switches) {
-    if (!switches || !standing_on_ground(state))
+    if (!switches || !wingborne::standing_on_gear(state))
         return false;
     if (!(state.powered.total_thrust_lbf > kRolloverThrustShare * weight_lbs))
         return false;
@@ -155,15 +153,10 @@ void settle_after_contact(state::FlightState& state, bool rolling, const GroundS
     if (state.destroyed)
         return;
     if (rolling) {
-        state.destroyed = true;
-        state.engine_running = false;
-        state.afterburner_selected = false;
-        state.climb_rate_fps = 0.0;
-        state.airspeed_fps = 0.0;
-        state.velocity_fps = {0.0, 0.0, 0.0};
+        airframe::stop_dead(state);
         return;
     }
-    if (!standing_on_ground(state))
+    if (!wingborne::standing_on_gear(state))
         return;
     auto rates = controls::body_rates(state);
     rates[1] = 0.0;
