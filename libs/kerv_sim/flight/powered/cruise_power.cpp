@@ -27,6 +27,13 @@ double top_speed_at_sea_level(const models::config::Configuration& c) {
 
 } // namespace
 
+std::optional<double> cruise_speed_fps(const models::config::Configuration& c) {
+    const double top = top_speed_at_sea_level(c);
+    if (!(top > 0.0 && math::isfinite(top)))
+        return std::nullopt;
+    return kCruiseShare * top;
+}
+
 std::optional<double> positive_finite_power(double power) {
     if (power > 0.0 && math::isfinite(power))
         return power;
@@ -37,14 +44,14 @@ std::optional<double> rotor_cruise_power(const params::PoweredLift& lift,
                                          const models::config::Configuration& c) {
     if (!lift.rotor.has_value() || lift.kind == params::PoweredLiftKind::VectorJet)
         return std::nullopt;
-    const double top = top_speed_at_sea_level(c);
-    if (!(top > 0.0 && math::isfinite(top)))
+    const auto speed = cruise_speed_fps(c);
+    if (!speed)
         return std::nullopt;
 
     rotor_trim::TrimPoint point;
     point.weight_lbs = c.mass.empty_lbs + c.mass.internal_fuel_lbs;
     point.heading_rad = 0.0;
-    point.airspeed_fps = kCruiseShare * top;
+    point.airspeed_fps = *speed;
     point.density_slug_ft3 = atmosphere::air_density_at(0.0);
     point.drag_factor = 1.0;
     point.level = sas::StabilityLevel::Off;

@@ -18,6 +18,9 @@ namespace kerv_sim::flight::powered::cruise_power {
 std::optional<double> rotor_cruise_power(const params::PoweredLift& lift,
                                          const models::config::Configuration& configuration);
 
+// 0.8 x the top speed at sea level, when that is a positive finite number.
+std::optional<double> cruise_speed_fps(const models::config::Configuration& configuration);
+
 // The figure a trim's power gives: itself when positive and finite (subnormals included), else
 // none.
 std::optional<double> positive_finite_power(double power);
