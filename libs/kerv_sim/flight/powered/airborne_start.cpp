@@ -27,10 +27,7 @@ constexpr double kJetFirstStep = 0.01;
 constexpr double kJetFirstLimit = 0.3;
 constexpr double kStartPitch = 0.06;
 
-const params::PoweredLift* powered_lift_of(const state::FlightState& state) {
-    const auto* variety = std::get_if<models::variety::VarietyFlightModel>(&state.model);
-    return variety != nullptr ? variety->lift.get() : nullptr;
-}
+using hover_setup::powered_lift_of;
 
 Vec3 level_velocity(double heading_rad, double speed) {
     return {speed * math::sin(heading_rad), 0.0, speed * math::cos(heading_rad)};

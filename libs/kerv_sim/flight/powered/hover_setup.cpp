@@ -18,11 +18,6 @@ namespace {
 using rotor_trim::RotorTrim;
 using rotor_trim::TrimPoint;
 
-const params::PoweredLift* powered_lift_of(const state::FlightState& state) {
-    const auto* variety = std::get_if<models::variety::VarietyFlightModel>(&state.model);
-    return variety != nullptr ? variety->lift.get() : nullptr;
-}
-
 double gross_weight(const state::FlightState& state, const models::config::Configuration& c) {
     return c.mass.empty_lbs + state.fuel_lbs + engine::carried_mass(state);
 }
@@ -76,42 +71,51 @@ void write_trim(state::FlightState& state, const RotorTrim& trim, double airspee
     }
 }
 
-} // namespace
-
-bool trim_at_speed(state::FlightState& state, double airspeed_fps) {
+// A single-rotor or tandem trim: the layout's inputs, its search, the trim written with the
+// rotor on its governed speed.
+template <class Inputs, class Search>
+bool trim_rotorcraft(state::FlightState& state, double airspeed_fps, const Inputs& inputs_of,
+                     const Search& search, bool second_disc) {
     const auto* lift = powered_lift_of(state);
     if (lift == nullptr)
         return false;
     const params::PoweredLift copy = *lift;
-    const auto inputs = rotor::single_rotor_inputs(copy, state::configuration_of(state));
+    const auto inputs = inputs_of(copy, state::configuration_of(state));
     if (!inputs)
         return false;
     const TrimPoint point = trim_point_of(state, airspeed_fps);
-    const auto trim = rotor_trim::solve_single_rotor_trim(copy, *inputs, point);
+    const auto trim = search(copy, *inputs, point);
     if (!trim)
         return false;
-    write_trim(state, *trim, airspeed_fps, point.weight_lbs, false);
+    write_trim(state, *trim, airspeed_fps, point.weight_lbs, second_disc);
     state.powered.rotor_speed_ratio = 1.0;
     state.powered.target_rotor_speed_ratio = 1.0;
     return true;
 }
 
+} // namespace
+
+const params::PoweredLift* powered_lift_of(const state::FlightState& state) {
+    const auto* variety = std::get_if<models::variety::VarietyFlightModel>(&state.model);
+    return variety != nullptr ? variety->lift.get() : nullptr;
+}
+
+bool trim_at_speed(state::FlightState& state, double airspeed_fps) {
+    return trim_rotorcraft(
+        state, airspeed_fps,
+        [](const params::PoweredLift& l, const models::config::Configuration& c) {
+            return rotor::single_rotor_inputs(l, c);
+        },
+        &rotor_trim::solve_single_rotor_trim, false);
+}
+
 bool trim_tandem_at_speed(state::FlightState& state, double airspeed_fps) {
-    const auto* lift = powered_lift_of(state);
-    if (lift == nullptr)
-        return false;
-    const params::PoweredLift copy = *lift;
-    const auto inputs = rotor::tandem_rotor_inputs(copy, state::configuration_of(state));
-    if (!inputs)
-        return false;
-    const TrimPoint point = trim_point_of(state, airspeed_fps);
-    const auto trim = rotor_trim::tandem_trim_search(copy, *inputs, point);
-    if (!trim)
-        return false;
-    write_trim(state, *trim, airspeed_fps, point.weight_lbs, true);
-    state.powered.rotor_speed_ratio = 1.0;
-    state.powered.target_rotor_speed_ratio = 1.0;
-    return true;
+    return trim_rotorcraft(
+        state, airspeed_fps,
+        [](const params::PoweredLift& l, const models::config::Configuration& c) {
+            return rotor::tandem_rotor_inputs(l, c);
+        },
+        &rotor_trim::tandem_trim_search, true);
 }
 
 double side_by_side_power_limit(const state::FlightState& state, double available_power) {

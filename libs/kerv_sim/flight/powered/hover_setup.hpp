@@ -17,10 +17,14 @@
 // alone). The tiltrotor also gets its nacelle command and angle, the limited flag cleared and the
 // lagged rudder on the trim's pedal.
 
+#include "kerv_sim/flight/powered/params.hpp"
 #include "kerv_sim/flight/setup.hpp"
 #include "kerv_sim/flight/state.hpp"
 
 namespace kerv_sim::flight::powered::hover_setup {
+
+// The powered lift of a variety model; null for every other model.
+const params::PoweredLift* powered_lift_of(const state::FlightState& state);
 
 // A single-rotor helicopter trimmed at `airspeed_fps`.
 bool trim_at_speed(state::FlightState& state, double airspeed_fps);

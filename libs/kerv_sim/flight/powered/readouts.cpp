@@ -2,6 +2,7 @@
 
 #include "kerv_sim/atmosphere.hpp"
 #include "kerv_sim/flight/fuel.hpp"
+#include "kerv_sim/flight/powered/hover_setup.hpp"
 #include "kerv_sim/flight/powered/rotor.hpp"
 #include "kerv_sim/flight/powered/tandem_rotor.hpp"
 #include "kerv_sim/flight/powered/tiltrotor.hpp"
@@ -20,10 +21,7 @@ constexpr double kHoverReadoutKnots = 40.0;
 constexpr double kNoNozzleRange = 100.0;
 constexpr double kTickSeconds = 1.0 / 120.0;
 
-const params::PoweredLift* powered_lift_of(const state::FlightState& state) {
-    const auto* variety = std::get_if<models::variety::VarietyFlightModel>(&state.model);
-    return variety != nullptr ? variety->lift.get() : nullptr;
-}
+using hover_setup::powered_lift_of;
 
 rotor::DiscState disc_of(const std::array<double, 3>& lag) {
     return {lag[0], lag[1], lag[2]};

@@ -30,6 +30,27 @@ void settle_disc(rotor::DiscState& disc, const rotor::RotorDiscResult& result) {
     disc.induced_velocity += 0.5 * (result.inflow_target - disc.induced_velocity);
 }
 
+// The fields the single-rotor and tandem conditions share: attitude, level air velocity, air,
+// rotor on speed, the trim vector's controls and the switches.
+template <class Condition>
+void fill_rotor_condition(Condition& c, const TrimPoint& p, const TrimVector& x) {
+    c.basis = trim_basis(p.heading_rad, x[4], x[5]);
+    c.air_velocity_fps = level_air_velocity(p);
+    c.density_slug_ft3 = p.density_slug_ft3;
+    c.rotor_speed_ratio = 1.0;
+    c.shaft_power = 0.0;
+    c.collective = x[0];
+    c.longitudinal_cyclic = x[1];
+    c.lateral_cyclic = x[2];
+    c.pedal = x[3];
+    c.drag_factor = p.drag_factor;
+    c.stub_wing_factor = 1.0;
+    c.torque_coupled_pedal = p.flags[0];
+    c.vortex_ring = p.flags[1];
+    c.blade_stall = p.flags[2];
+    c.rotor_droop = p.flags[3];
+}
+
 // sqrt(load / (2 rho A)).
 double hover_inflow(double load_lbs, double density, double area) {
     return math::sqrt(load_lbs / (2.0 * density * area));
@@ -135,21 +156,8 @@ SingleSettled single_rotor_trim_residuals(const SingleTrimCondition& trim, const
     const rotor::SingleRotorInputs& inputs = *trim.inputs;
     SingleSettled out;
     rotor::SingleLayoutCondition& c = out.condition;
-    c.basis = trim_basis(p.heading_rad, x[4], x[5]);
-    c.air_velocity_fps = level_air_velocity(p);
-    c.density_slug_ft3 = p.density_slug_ft3;
-    c.rotor_speed_ratio = 1.0;
+    fill_rotor_condition(c, p, x);
     c.rotor_state = {0.0, 0.0, trim.hover_inflow};
-    c.collective = x[0];
-    c.longitudinal_cyclic = x[1];
-    c.lateral_cyclic = x[2];
-    c.pedal = x[3];
-    c.drag_factor = p.drag_factor;
-    c.stub_wing_factor = 1.0;
-    c.torque_coupled_pedal = p.flags[0];
-    c.vortex_ring = p.flags[1];
-    c.blade_stall = p.flags[2];
-    c.rotor_droop = p.flags[3];
 
     out.forces = rotor::single_rotor_forces(inputs, c);
     for (int pass = 0; pass < kSettlePasses; ++pass) {
@@ -200,23 +208,9 @@ TandemSettled settle_tandem_trim_point(const params::PoweredLift& lift,
                                        const std::array<rotor::DiscState, 2>& states) {
     TandemSettled out;
     rotor::TandemLayoutCondition& c = out.condition;
-    c.basis = trim_basis(p.heading_rad, x[4], x[5]);
-    c.air_velocity_fps = level_air_velocity(p);
-    c.density_slug_ft3 = p.density_slug_ft3;
-    c.rotor_speed_ratio = 1.0;
+    fill_rotor_condition(c, p, x);
     c.front_state = states[0];
     c.rear_state = states[1];
-    c.shaft_power = 0.0;
-    c.collective = x[0];
-    c.longitudinal_cyclic = x[1];
-    c.lateral_cyclic = x[2];
-    c.pedal = x[3];
-    c.drag_factor = p.drag_factor;
-    c.stub_wing_factor = 1.0;
-    c.torque_coupled_pedal = p.flags[0];
-    c.vortex_ring = p.flags[1];
-    c.blade_stall = p.flags[2];
-    c.rotor_droop = p.flags[3];
 
     out.forces = rotor::tandem_rotor_forces(inputs, c);
     for (int pass = 0; pass < kSettlePasses; ++pass) {
