@@ -7,6 +7,7 @@
 #include "kerv_sim/flight/envelope.hpp"
 #include "kerv_sim/flight/gear_contact.hpp"
 #include "kerv_sim/flight/input.hpp"
+#include "kerv_sim/flight/powered/helicopter.hpp"
 #include "kerv_sim/flight/state.hpp"
 #include "kerv_sim/math.hpp"
 #include "kerv_sim/models/config.hpp"
@@ -264,15 +265,10 @@ std::array<double, 3> advance_position_120hz(state::FlightState& state) {
     return before;
 }
 
-double engine_power_level(const state::FlightState& state) {
-    const auto& engine = state.systems.engine;
-    return engine.flameout_seconds > 0.0 ? 0.0 : engine.power_fraction;
-}
-
 double engine_power_available(const state::FlightState& state, double available_power) {
     if (!state.engine_running)
         return 0.0;
-    const double level = engine_power_level(state);
+    const double level = powered::helicopter::engine_power_level(state);
     const double ratio =
         atmosphere::air_density_at(state.position_ft[1]) / atmosphere::sea_level_air_density();
     return math::pow(ratio, 0.8) * available_power * level *

@@ -148,9 +148,6 @@ void destroy_with_message(state::FlightState& state, std::string_view text);
 // Moves the position by one 1/120 s tick of velocity; returns the position before the move.
 std::array<double, 3> advance_position_120hz(state::FlightState& state);
 
-// The engine's output fraction: 0 during a flameout, else the power the damage leaves it.
-double engine_power_level(const state::FlightState& state);
-
 // The engine power (ft lbf/s) reaching the rotors: 0 while the engine is stopped, else
 // (density / sea-level density)^0.8 x `available_power` x the engine's power fraction (0 during
 // a flameout) x the throttle clamped to 0..1.

@@ -1,7 +1,7 @@
 #include "kerv_sim/flight/powered/aero.hpp"
 
-#include "kerv_codec/checksum.hpp"
 #include "kerv_sim/atmosphere.hpp"
+#include "kerv_sim/flight/powered/bit_hash.hpp"
 
 #include <gtest/gtest.h>
 
@@ -281,12 +281,7 @@ TEST(AeroForces, SameInputsSameBits) {
     const std::vector<Envelope> envelopes{band(1, 150.0, 600.0), band(2, 200.0, 600.0),
                                           band(4, 300.0, 600.0), band(7, 380.0, 600.0)};
     const auto run = [&] {
-        std::vector<std::uint8_t> bytes;
-        const auto add = [&](double v) {
-            const auto word = std::bit_cast<std::uint64_t>(v);
-            for (int i = 0; i < 8; ++i)
-                bytes.push_back(static_cast<std::uint8_t>(word >> (8 * i)));
-        };
+        kerv_sim::flight::test::BitHash hash;
         for (int i = 0; i < 40; ++i) {
             const Basis b =
                 kerv_sim::geometry::rotation_from_euler(0.1 * i, 0.02 * i - 0.3, 0.05 * i - 0.8);
@@ -305,13 +300,12 @@ TEST(AeroForces, SameInputsSameBits) {
             in.other_force = {100.0, 1000.0 * i, -50.0};
             const AeroForces out = aero_forces(w, in);
             for (const Vec3& v : {out.moment, out.damping, out.force})
-                for (const double x : v)
-                    add(x);
+                hash.add(v);
             for (const double x : {out.load_factor, out.commanded_load_factor, out.target_alpha_rad,
                                    out.pressure_ratio, in.lift.max_lift_lbs})
-                add(x);
+                hash.add(x);
         }
-        return kerv_codec::fnv1a_64(bytes);
+        return hash.value();
     };
     const std::uint64_t first = run();
     EXPECT_EQ(first, run());

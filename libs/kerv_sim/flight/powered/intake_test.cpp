@@ -1,8 +1,13 @@
 #include "kerv_sim/flight/powered/intake.hpp"
 
+#include "kerv_sim/flight/powered/bit_hash.hpp"
+
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -57,6 +62,27 @@ TEST(IntakeDrag, RollingTermFollowsSideslipSquaredWithTheNozzlesDown) {
     const aero::RelativeWind w = aero::relative_wind(b, {20.0, 0.0, 100.0}, 0.0);
     const double s = std::sin(w.beta_rad);
     EXPECT_EQ(roll(20.0, down, true), 1.0 * std::fabs(s) * s * 100.0 * 10.0 * (-0.1 * 30.0));
+}
+
+TEST(IntakeDrag, SameInputsSameBits) {
+    const auto run = [] {
+        kerv_sim::flight::test::BitHash hash;
+        for (int i = 0; i < 40; ++i) {
+            const Basis b =
+                kerv_sim::geometry::rotation_from_euler(0.15 * i, 0.3 - 0.02 * i, 0.04 * i - 0.7);
+            const aero::RelativeWind w =
+                aero::relative_wind(b, {2.0 * i - 35.0, 4.0 - 0.3 * i, 9.0 * i - 60.0}, 100.0 * i);
+            const intake::IntakeDrag d = intake::intake_momentum_drag(
+                jet(), w, b, 500.0 * i - 2000.0, 0.05 * i - 0.3, i % 3 != 0);
+            for (const double v :
+                 {d.force[0], d.force[1], d.force[2], d.roll_moment, d.pitch_moment, d.yaw_moment})
+                hash.add(v);
+        }
+        return hash.value();
+    };
+    const std::uint64_t first = run();
+    EXPECT_EQ(first, run());
+    EXPECT_EQ(first, 0xeb051d253abc8c05ull);
 }
 
 } // namespace

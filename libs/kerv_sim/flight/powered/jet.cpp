@@ -5,6 +5,7 @@
 #include "kerv_sim/flight/fuel.hpp"
 #include "kerv_sim/flight/powered/aero.hpp"
 #include "kerv_sim/flight/powered/controls.hpp"
+#include "kerv_sim/flight/powered/helicopter.hpp"
 #include "kerv_sim/flight/powered/intake.hpp"
 #include "kerv_sim/flight/powered/rigid_body.hpp"
 #include "kerv_sim/flight/powered/sas.hpp"
@@ -93,7 +94,7 @@ public:
         rated_thrust_ = !s.engine_running ? 0.0
                         : tick.afterburner_lit ? config.propulsion.afterburner_thrust_lbf
                                                : s.throttle * military;
-        const double target = sigma_ * rated_thrust_ * airframe::engine_power_level(s);
+        const double target = sigma_ * rated_thrust_ * helicopter::engine_power_level(s);
         const double spool = main_spool_seconds(jet_, p.engine_output, target, sigma_, military);
         p.engine_output += math::fmin_keep(kTickSeconds / spool, 1.0) * (target - p.engine_output);
         const double output = p.engine_output;
@@ -244,7 +245,7 @@ public:
         r.limits.airframe = limits_;
         r.engine.thrust_lbf = rated_thrust_;
         r.engine.density_ratio = sigma_;
-        r.engine.power_fraction = airframe::engine_power_level(tick.state);
+        r.engine.power_fraction = helicopter::engine_power_level(tick.state);
         r.engine.effective_thrust_lbf = tick.state.powered.total_thrust_lbf;
         r.angles.alpha_rad = wind_.alpha_rad;
         r.angles.trim_alpha_rad = aero_.target_alpha_rad;

@@ -1,7 +1,7 @@
 #include "kerv_sim/flight/powered/tandem_rotor.hpp"
 
-#include "kerv_codec/checksum.hpp"
 #include "kerv_sim/atmosphere.hpp"
+#include "kerv_sim/flight/powered/bit_hash.hpp"
 
 #include <gtest/gtest.h>
 
@@ -206,12 +206,7 @@ TEST(TandemRotor, LapsedPowerIsTheSingleRotorRule) {
 TEST(TandemRotor, SameInputsSameBits) {
     const auto run = [] {
         const TandemRotorInputs in = ch47();
-        std::vector<std::uint8_t> bytes;
-        const auto add = [&](double v) {
-            const auto word = std::bit_cast<std::uint64_t>(v);
-            for (int i = 0; i < 8; ++i)
-                bytes.push_back(static_cast<std::uint8_t>(word >> (8 * i)));
-        };
+        kerv_sim::flight::test::BitHash hash;
         for (int i = 0; i < 30; ++i) {
             TandemLayoutCondition c = hover();
             c.basis =
@@ -235,14 +230,13 @@ TEST(TandemRotor, SameInputsSameBits) {
             const RotorAirData air = tandem_rotor_air_data(in, c, out);
             for (const Vec3& v :
                  {out.moment, out.damping, out.force, out.front_rotor.axis, out.rear_rotor.axis})
-                for (const double x : v)
-                    add(x);
+                hash.add(v);
             for (const double x : {out.power_required, out.total_thrust_lbf, out.torque_reaction,
                                    out.front_rotor.blade_stall, out.rear_rotor.inflow_target,
                                    air.airspeed_fps, air.sideslip_rad, air.pedal_trim})
-                add(x);
+                hash.add(x);
         }
-        return kerv_codec::fnv1a_64(bytes);
+        return hash.value();
     };
     const std::uint64_t first = run();
     EXPECT_EQ(first, run());

@@ -4,6 +4,7 @@
 #include "kerv_sim/atmosphere.hpp"
 #include "kerv_sim/flight/airframe.hpp"
 #include "kerv_sim/flight/powered/controls.hpp"
+#include "kerv_sim/flight/powered/helicopter.hpp"
 #include "kerv_sim/flight/powered/support.hpp"
 #include "kerv_sim/flight/powered/wingborne.hpp"
 #include "kerv_sim/flight/state.hpp"
@@ -444,8 +445,6 @@ namespace {
 constexpr double kRotorStrikeNacelleDegrees = 60.0;
 // 10 kt.
 constexpr double kRotorStrikeGroundSpeedFps = 16.8781;
-// The rotors carry less than 95 % of the weight: the gear stops the yaw.
-constexpr double kYawHoldUnloading = 0.05;
 constexpr double kRolloverThrustShare = 0.1;
 constexpr double kRotorFloor = 0.85;
 constexpr double kStallCountFactor = 0.05;
@@ -591,7 +590,7 @@ public:
         r.limits.airframe = limits_;
         r.engine.thrust_lbf = in_.max_thrust_lbf;
         r.engine.density_ratio = power_available_ / math::fmax_keep(in_.available_power, 1.0);
-        r.engine.power_fraction = airframe::engine_power_level(tick.state);
+        r.engine.power_fraction = helicopter::engine_power_level(tick.state);
         r.engine.effective_thrust_lbf = forces_.total_thrust_lbf;
         r.drag = drag_;
         r.drag.capped_drag_lbs = drag_.capped_drag_lbs + forces_.airframe.drag;
@@ -632,32 +631,17 @@ public:
             airframe::destroy_with_message(s, "Rotor strike");
             return;
         }
-        settle_on_ground(tick);
+        helicopter::GroundSettling settling;
+        settling.weight_lbs = tick.weight_lbs;
+        settling.vertical_force_lbf = tick.force[1];
+        settling.roll_moment = forces_.moment[0];
+        settling.half_track_ft = in_.rotor.airframe.half_track_ft;
+        settling.rotated_bank_rad = bank_after_rotation_;
+        settling.switches = tick.switches;
+        helicopter::settle_after_contact(s, false, settling);
     }
 
 private:
-    // Standing on the gear: no pitching, no yawing unless the rotors carry nearly all the
-    // weight, and rolling only under a moment the gear track cannot hold.
-    void settle_on_ground(step::PoweredTick& tick) {
-        state::FlightState& s = tick.state;
-        Vec3 rates = controls::body_rates(s);
-        rates[1] = 0.0;
-        if (tick.unloading > kYawHoldUnloading)
-            rates[2] = 0.0;
-        const double vertical_force = tick.vertical_force_ratio * tick.weight_lbs;
-        const double holding = math::fmax_keep(tick.weight_lbs - vertical_force, 0.0) *
-                               in_.rotor.airframe.half_track_ft;
-        double last_roll = 0.0;
-        if (!s.cheats.easy_physics && math::fabs(forces_.moment[0]) > holding) {
-            s.bank_rad = bank_after_rotation_;
-            last_roll = rates[0];
-        } else {
-            rates[0] = 0.0;
-        }
-        controls::set_body_rates(s, rates);
-        controls::set_last_body_rates(s, last_roll, 0.0);
-    }
-
     const rotor::SideBySideRotorInputs& in_;
     const params::TiltrotorParameters& tilt_;
     SideBySideCondition condition_;

@@ -1,6 +1,8 @@
 #include "kerv_sim/flight/powered/tiltrotor.hpp"
 
 #include "kerv_sim/atmosphere.hpp"
+#include "kerv_sim/flight/airframe.hpp"
+#include "kerv_sim/flight/powered/law_fixtures.hpp"
 #include "kerv_sim/math.hpp"
 
 #include <gtest/gtest.h>
@@ -269,6 +271,239 @@ TEST(TiltrotorForces, AirDataForTheAugmentation) {
     EXPECT_EQ(air.airspeed_fps, std::hypot(50.0, 50.0));
     EXPECT_NEAR(air.sideslip_rad, std::numbers::pi / 4.0, 1e-15);
     EXPECT_EQ(air.pedal_trim, 0.0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The law.
+
+using kerv_formats::aircraft::AircraftId;
+using state::FlightState;
+
+constexpr double kNacelleRange = 97.5;
+
+struct Flight {
+    FlightState state;
+    input::GroundMemo memo;
+    gear_contact::GearContact contact;
+    ground::FlatGroundAtZero ground;
+
+    void tick(const step::Controls& controls = {0.0, 0.0, 0.0}) {
+        test::law_tick(state, ground, memo, contact, controls, test::tiltrotor_tick);
+    }
+};
+
+void set_nacelle(FlightState& s, double degrees) {
+    s.powered.nacelle_fraction = degrees / kNacelleRange;
+    s.powered.nacelle_command = s.powered.nacelle_fraction;
+}
+
+// Nacelles up, rotors governed, the collective that carries the weight with settled discs, the
+// engine delivering the power that needs.
+void set_tiltrotor_hover(FlightState& s) {
+    const auto& c = state::configuration_of(s);
+    const auto& lift = test::lift_of(s);
+    const auto in = *rotor::side_by_side_rotor_inputs(lift, c);
+    set_nacelle(s, 90.0);
+    s.powered.rotor_speed_ratio = 1.0;
+    s.powered.target_rotor_speed_ratio = 1.0;
+    const double weight = c.mass.empty_lbs + s.fuel_lbs;
+    SideBySideCondition cond;
+    cond.nacelle_rad = 90.0 * math::kRadiansPerDegree;
+    const auto hubs = nacelle_hub_positions(in, cond.basis, cond.nacelle_rad);
+    cond.left_clearance_ft = s.position_ft[1] + hubs[0][1];
+    cond.right_clearance_ft = s.position_ft[1] + hubs[1][1];
+    cond.altitude_ft = s.position_ft[1];
+    cond.density_slug_ft3 = atmosphere::air_density_at(s.position_ft[1]);
+    cond.gross_weight_lbs = weight;
+    cond.vortex_ring = cond.blade_stall = cond.rotor_droop = true;
+    TiltrotorForces forces;
+    const auto settle = [&] {
+        cond.left_state = cond.right_state = {};
+        for (int i = 0; i < 8; ++i) {
+            forces = tiltrotor_forces(lift, in, cond);
+            rotor::smooth_toward_target(cond.left_state, forces.left_rotor, 1.0);
+            rotor::smooth_toward_target(cond.right_state, forces.right_rotor, 1.0);
+        }
+        forces = tiltrotor_forces(lift, in, cond);
+    };
+    double lo = 0.0;
+    double hi = 1.0;
+    for (int i = 0; i < 60; ++i) {
+        cond.collective = 0.5 * (lo + hi);
+        settle();
+        (forces.force[1] < weight ? lo : hi) = cond.collective;
+    }
+    s.powered.collective_position = s.powered.collective_command = lo;
+    s.powered.rotor_lag = {cond.left_state.tilt_forward, cond.left_state.tilt_right,
+                           cond.left_state.induced_velocity};
+    s.powered.second_rotor_lag = {cond.right_state.tilt_forward, cond.right_state.tilt_right,
+                                  cond.right_state.induced_velocity};
+    s.powered.engine_output = forces.power_required;
+    s.powered.total_thrust_lbf = forces.total_thrust_lbf;
+}
+
+Flight v22_hover() {
+    Flight f{test::lift_state(AircraftId::V22, 100.0, 6000.0), {}, {}, {}};
+    f.state.powered.stability_level = 2;
+    set_tiltrotor_hover(f.state);
+    return f;
+}
+
+// Standing on its gear at the contact height, taxiing north at `knots`.
+Flight v22_on_ground(double nacelle_degrees, double knots) {
+    Flight f{test::lift_state(AircraftId::V22, 13.0, 6000.0), {}, {}, {}};
+    f.state.research->on_ground = 1;
+    set_nacelle(f.state, nacelle_degrees);
+    f.state.powered.rotor_speed_ratio = 1.0;
+    f.state.powered.target_rotor_speed_ratio = 1.0;
+    f.state.velocity_fps = {0.0, 0.0, knots * 1.68781};
+    f.state.airspeed_fps = knots * 1.68781;
+    return f;
+}
+
+TEST(TiltrotorLaw, V22HoversDeterministically) {
+    Flight first = v22_hover();
+    Flight second = v22_hover();
+    std::optional<Flight> clone;
+    for (int i = 0; i < 1200; ++i) {
+        first.tick();
+        second.tick();
+        if (i == 599)
+            clone = first;
+        else if (clone)
+            clone->tick();
+        ASSERT_FALSE(first.state.destroyed) << "tick " << i;
+    }
+    const auto& s = first.state;
+    // Still hovering over its spot, level, the rotors governed.
+    EXPECT_NEAR(s.position_ft[1], 100.0, 5.0);
+    EXPECT_LT(std::hypot(s.velocity_fps[0], s.velocity_fps[2]), 1.0);
+    EXPECT_LT(std::fabs(s.pitch_rad), 0.01);
+    EXPECT_LT(std::fabs(s.bank_rad), 0.01);
+    EXPECT_NEAR(s.powered.nacelle_fraction * kNacelleRange, 90.0, 1e-9);
+    EXPECT_NEAR(s.powered.rotor_speed_ratio, 1.0, 0.05);
+    const std::uint64_t hash = test::encoded_state_hash(s);
+    EXPECT_EQ(hash, test::encoded_state_hash(second.state));
+    EXPECT_EQ(hash, test::encoded_state_hash(clone->state));
+    EXPECT_EQ(s.report.telemetry, second.state.report.telemetry);
+    EXPECT_EQ(hash, 0x4b55b90336df6a19u) << std::hex << hash;
+}
+
+TEST(TiltrotorLaw, RotorStrikeOnTheGround) {
+    struct Case {
+        double nacelle;
+        double knots;
+        bool strike;
+    };
+    for (const Case c : {Case{59.0, 9.0, true}, Case{59.0, 11.0, false}, Case{60.0, 9.0, false},
+                         Case{59.0, 0.0, true}}) {
+        Flight f = v22_on_ground(c.nacelle, c.knots);
+        f.tick();
+        EXPECT_EQ(f.state.destroyed, c.strike) << c.nacelle << " " << c.knots;
+        if (c.strike) {
+            ASSERT_EQ(f.state.systems.messages.size(), 1u);
+            EXPECT_EQ(f.state.systems.messages[0], "Rotor strike");
+            EXPECT_EQ(f.state.velocity_fps, (std::array<double, 3>{0.0, 0.0, 0.0}));
+        } else {
+            EXPECT_TRUE(f.state.systems.messages.empty());
+        }
+    }
+    // In the air nothing strikes.
+    Flight airborne = v22_on_ground(40.0, 5.0);
+    airborne.state.research->on_ground = 0;
+    airborne.state.position_ft[1] = 500.0;
+    airborne.tick();
+    EXPECT_FALSE(airborne.state.destroyed);
+}
+
+TEST(TiltrotorLaw, RolloverWinsOverRotorStrike) {
+    Flight f = v22_on_ground(59.0, 9.0);
+    f.state.bank_rad = 20.0 * math::kRadiansPerDegree;
+    f.state.powered.collective_position = f.state.powered.collective_command = 1.0;
+    f.tick();
+    ASSERT_GT(f.state.powered.total_thrust_lbf, 0.1 * (43000.0 - 10000.0 + 6000.0));
+    EXPECT_TRUE(f.state.destroyed);
+    ASSERT_EQ(f.state.systems.messages.size(), 1u);
+    EXPECT_EQ(f.state.systems.messages[0], "Rolled over on the ground");
+
+    // With easy physics nothing rolls over, and at 15 degrees exactly neither.
+    for (const auto& [bank, easy] : {std::pair{20.0, true}, std::pair{15.0, false}}) {
+        Flight g = v22_on_ground(70.0, 0.0);
+        g.state.cheats.easy_physics = easy;
+        g.state.bank_rad = bank * math::kRadiansPerDegree;
+        g.state.powered.collective_position = g.state.powered.collective_command = 1.0;
+        g.tick();
+        EXPECT_FALSE(g.state.destroyed) << bank;
+    }
+}
+
+TEST(TiltrotorLaw, EasyPhysicsKeepsTheRotorTurningInTheAir) {
+    for (const bool on_ground : {false, true}) {
+        Flight f = v22_on_ground(90.0, 0.0);
+        f.state.cheats.easy_physics = true;
+        f.state.engine_running = false;
+        f.state.powered.rotor_speed_ratio = 0.5;
+        f.state.powered.target_rotor_speed_ratio = 1.0;
+        if (!on_ground) {
+            f.state.research->on_ground = 0;
+            f.state.position_ft[1] = 1000.0;
+        }
+        f.tick();
+        if (on_ground)
+            EXPECT_LT(f.state.powered.rotor_speed_ratio, 0.85);
+        else
+            EXPECT_EQ(f.state.powered.rotor_speed_ratio, 0.85);
+    }
+}
+
+TEST(TiltrotorLaw, GearDownAboveTheLimitSpeedCounts) {
+    Flight f = v22_on_ground(0.0, 150.0);
+    f.state.research->on_ground = 0;
+    f.state.position_ft[1] = 3000.0;
+    f.state.powered.rotor_speed_ratio = 0.84;
+    f.state.powered.target_rotor_speed_ratio = 0.84;
+    f.tick();
+    f.tick();
+    EXPECT_EQ(f.state.powered.gear_overspeed_ticks, 2u);
+    f.state.gear_position = 0.0;
+    f.tick();
+    EXPECT_EQ(f.state.powered.gear_overspeed_ticks, 0u);
+    // Saturates instead of wrapping.
+    f.state.gear_position = 1.0;
+    f.state.powered.gear_overspeed_ticks = 4294967295u;
+    f.tick();
+    EXPECT_EQ(f.state.powered.gear_overspeed_ticks, 4294967295u);
+}
+
+TEST(TiltrotorLaw, ResearchModelRunsOnlyBelow35Degrees) {
+    for (const auto& [degrees, runs] : {std::pair{35.0, false}, std::pair{34.0, true}}) {
+        Flight f = v22_on_ground(degrees, 150.0);
+        f.state.research->on_ground = 0;
+        f.state.position_ft[1] = 3000.0;
+        f.state.research->ticks = 100;
+        f.tick();
+        ASSERT_TRUE(f.state.report.telemetry.has_value());
+        EXPECT_EQ(f.state.report.telemetry->research.result.has_value(), runs) << degrees;
+        // Only a research tick advances the model's clock.
+        EXPECT_EQ(f.state.research->ticks != 100, runs) << degrees;
+        // The uncapped speed is not recorded below the cap.
+        EXPECT_FALSE(f.state.report.telemetry->speed_cap.capped);
+    }
+}
+
+TEST(TiltrotorLaw, ReportOfATick) {
+    Flight f = v22_hover();
+    f.tick();
+    const auto& r = *f.state.report.telemetry;
+    const auto& lift = test::lift_of(f.state);
+    const auto in = *rotor::side_by_side_rotor_inputs(lift, state::configuration_of(f.state));
+    EXPECT_EQ(r.engine.thrust_lbf, in.max_thrust_lbf);
+    EXPECT_EQ(r.engine.effective_thrust_lbf, f.state.powered.total_thrust_lbf);
+    EXPECT_EQ(r.engine.density_ratio,
+              airframe::engine_power_available(f.state, in.available_power) / in.available_power);
+    EXPECT_EQ(r.drag.clean_drag_lbs, r.drag.capped_drag_lbs);
+    EXPECT_EQ(r.masses.mass_lbs, 43000.0 - 10000.0 + 6000.0);
+    EXPECT_EQ(r.engine.engine_running, 1);
 }
 
 } // namespace
