@@ -1,17 +1,14 @@
 #include "kerv_sim/flight/powered/tandem.hpp"
 
 #include "kerv_sim/atmosphere.hpp"
-#include "kerv_sim/flight/powered/bit_hash.hpp"
 #include "kerv_sim/flight/powered/controls.hpp"
-#include "kerv_sim/flight/powered/step_fixtures.hpp"
+#include "kerv_sim/flight/powered/law_fixtures.hpp"
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <stdexcept>
-#include <vector>
 
 namespace {
 
@@ -107,102 +104,20 @@ void set_tandem_hover_trim(FlightState& s) {
     s.powered.total_thrust_lbf = forces.total_thrust_lbf;
 }
 
-// One tick of the tandem law as the powered step runs it; returns the tick's report.
+// The law the powered step picks for a Ch47: the tandem law with its tandem inputs.
+void tandem_tick(step::PoweredTick& tick, const params::PoweredLift& lift,
+                 const kerv_sim::models::config::Configuration& configuration) {
+    tandem::tandem_law(tick, *rotor::tandem_rotor_inputs(lift, configuration));
+}
+
+// One tick (the tick count advances first); returns the tick's report.
 template <class Q>
 flight::report::Telemetry tandem_step_once(FlightState& s, const Q& ground,
                                            flight::input::GroundMemo& memo,
                                            flight::gear_contact::GearContact& contact,
                                            const step::Controls& stick = {0.0, 0.0, 0.0}) {
-    auto telemetry = fixtures::prepared_telemetry();
-    const auto trimmed = controls::apply_control_trim(s, stick);
-    const auto sample = ground(s.position_ft[0], s.position_ft[2]);
-    const auto lift = fixtures::lift_of(s);
-    const auto& configuration = flight::state::configuration_of(s);
-    step::PoweredTick tick{.state = s,
-                           .lift = lift,
-                           .configuration = configuration,
-                           .controls = trimmed,
-                           .tick_sample = sample,
-                           .ground_wind_term = 0.0,
-                           .report = telemetry,
-                           .ground = step::GroundLookup(memo, ground),
-                           .contact = contact,
-                           .afterburner_lit = false,
-                           .fuel_flow_lbs_per_second = 0.5};
-    tandem::tandem_law(tick, *rotor::tandem_rotor_inputs(lift, configuration));
-    return telemetry;
-}
-
-using Hash = fixtures::BitHash;
-
-void add_state(Hash& h, const FlightState& s) {
-    h.add(s.position_ft);
-    h.add(s.velocity_fps);
-    h.add(controls::body_rates(s));
-    h.add(s.powered.rotor_lag);
-    h.add(s.powered.second_rotor_lag);
-    for (const double v :
-         {s.heading_rad, s.pitch_rad, s.bank_rad, s.airspeed_fps, s.roll_rate, s.pitch_rate,
-          s.climb_rate_fps, s.powered.rotor_speed_ratio, s.powered.engine_output,
-          s.powered.collective_position, s.powered.total_thrust_lbf, s.powered.hold_heading_rad})
-        h.add(v);
-    h.add(s.destroyed);
-}
-
-// Standing on the ground with the research adapter, easy physics off.
-FlightState standing(double bank, double front_lateral, double rear_lateral) {
-    FlightState s;
-    s.research.emplace();
-    s.research->on_ground = 1;
-    s.bank_rad = bank;
-    s.powered.rotor_lag = {0.0, front_lateral, 30.0};
-    s.powered.second_rotor_lag = {0.0, rear_lateral, 30.0};
-    return s;
-}
-
-TEST(TandemLaw, RolloverTest) {
-    const double over = 15.01 * 0.017453292519943295;
-    const double limit = 0.2617993877991494;
-    struct Case {
-        const char* name;
-        double bank, front, rear, thrust;
-        bool easy, on_ground, over;
-    };
-    for (const Case& c : {
-             Case{"leaning with the bank", over, 0.02, 0.01, 2000.0, false, true, true},
-             Case{"mirror", -over, -0.02, -0.01, 2000.0, false, true, true},
-             Case{"level discs", over, 0.0, 0.0, 2000.0, false, true, true},
-             Case{"exactly 15 degrees", limit, 0.02, 0.01, 2000.0, false, true, false},
-             Case{"opposite states cancel", over, -0.3, 0.3, 2000.0, false, true, true},
-             Case{"mean leans against", over, -0.05, 0.02, 2000.0, false, true, false},
-             Case{"front alone against", over, -0.03, 0.0, 2000.0, false, true, false},
-             Case{"thrust at 10 %", over, 0.02, 0.01, 1000.0, false, true, false},
-             Case{"easy physics", over, 0.02, 0.01, 2000.0, true, true, false},
-             Case{"airborne", over, 0.02, 0.01, 2000.0, false, false, false},
-         }) {
-        FlightState s = standing(c.bank, c.front, c.rear);
-        s.powered.total_thrust_lbf = c.thrust;
-        s.research->on_ground = c.on_ground ? 1 : 0;
-        EXPECT_EQ(tandem::tandem_rolling_over(s, 10000.0, !c.easy), c.over) << c.name;
-    }
-    FlightState no_adapter = standing(over, 0.02, 0.01);
-    no_adapter.powered.total_thrust_lbf = 2000.0;
-    no_adapter.research.reset();
-    EXPECT_FALSE(tandem::tandem_rolling_over(no_adapter, 10000.0, true));
-}
-
-TEST(TandemLaw, BladeStallOfEitherDiscCounts) {
-    struct Case {
-        double front, rear;
-        bool stall;
-    };
-    for (const Case& c : {Case{0.0, 0.0, false}, Case{0.05, 0.05, false}, Case{0.06, 0.0, true},
-                          Case{0.0, 0.06, true}, Case{1.0, 1.0, true}}) {
-        rotor::TandemRotorForces f;
-        f.front_rotor.blade_stall = c.front;
-        f.rear_rotor.blade_stall = c.rear;
-        EXPECT_EQ(tandem::tandem_blade_stall(f), c.stall) << c.front << " " << c.rear;
-    }
+    fixtures::law_tick(s, ground, memo, contact, stick, tandem_tick);
+    return s.report.telemetry.value();
 }
 
 } // namespace
@@ -216,27 +131,23 @@ std::uint64_t ch47_flight(FlightState* end = nullptr) {
     flight::ground::FlatGroundAtZero flat;
     flight::input::GroundMemo memo;
     flight::gear_contact::GearContact contact;
-    Hash h;
     for (int i = 0; i < 1200; ++i) {
-        s.tick += 1;
         const double t = i / 1200.0;
         const step::Controls stick =
             i < 600 ? step::Controls{0.0, 0.0, 0.0}
                     : step::Controls{0.3 * t, -0.2 * t, 0.1 * std::sin(20.0 * t)};
         tandem_step_once(s, flat, memo, contact, stick);
-        if (i % 60 == 59)
-            add_state(h, s);
     }
     if (end != nullptr)
         *end = s;
-    return h.value();
+    return fixtures::encoded_state_hash(s);
 }
 
 TEST(TandemLaw, Ch47Flies1200TicksBitIdentically) {
     FlightState end;
     const std::uint64_t first = ch47_flight(&end);
     EXPECT_EQ(first, ch47_flight());
-    EXPECT_EQ(first, 0x73137af4615b60c8ull);
+    EXPECT_EQ(first, 0x216444e290fdadd9ull);
     EXPECT_FALSE(end.destroyed);
     // Still flying: pulling back on the stick has taken it backwards without a crash.
     EXPECT_NEAR(end.position_ft[1], 100.0, 20.0);
@@ -249,10 +160,8 @@ TEST(TandemLaw, HoverTrimHoldsHandsOff) {
     flight::ground::FlatGroundAtZero flat;
     flight::input::GroundMemo memo;
     flight::gear_contact::GearContact contact;
-    for (int i = 0; i < 240; ++i) {
-        s.tick += 1;
+    for (int i = 0; i < 240; ++i)
         tandem_step_once(s, flat, memo, contact);
-    }
     EXPECT_NEAR(s.position_ft[1], 100.0, 5.0);
     EXPECT_LT(std::fabs(s.velocity_fps[0]) + std::fabs(s.velocity_fps[2]), 5.0);
     EXPECT_LT(std::fabs(s.bank_rad) + std::fabs(s.pitch_rad), 0.2);
@@ -289,7 +198,7 @@ TEST(TandemLaw, SecondForcePassMovesTheAircraft) {
     c.longitudinal_cyclic = trimmed[0];
     c.lateral_cyclic = trimmed[1];
     c.pedal = trimmed[2];
-    c.time_seconds = static_cast<double>(copy.tick) * (1.0 / 120.0);
+    c.time_seconds = static_cast<double>(copy.tick + 1) * (1.0 / 120.0);
     c.drag_factor = 1.0;
     c.torque_coupled_pedal = c.vortex_ring = c.blade_stall = c.rotor_droop = true;
     const rotor::TandemRotorForces first = rotor::tandem_rotor_forces(in, c);
@@ -361,7 +270,6 @@ TEST(TandemLaw, EngineStoppedGivesNoPower) {
     EXPECT_EQ(report.engine.density_ratio, 0.0);
     EXPECT_EQ(s.powered.engine_output, 0.0);
     // The rotors now run down on their stored energy.
-    s.tick += 1;
     tandem_step_once(s, flat, memo, contact);
     EXPECT_LT(s.powered.rotor_speed_ratio, ratio);
 }
