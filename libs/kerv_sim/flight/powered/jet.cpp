@@ -59,8 +59,8 @@ public:
         p.nozzle_command_value = 0.0;
         if (!(tick.state.systems.fluids.hydraulic_pressure > 0.0))
             return;
-        const double rate = jet_.nozzle_rate_degrees_per_second / jet_.nozzle_range_degrees *
-                            kTickSeconds;
+        const double rate =
+            jet_.nozzle_rate_degrees_per_second / jet_.nozzle_range_degrees * kTickSeconds;
         p.nozzle_fraction += clamp(p.nozzle_command - p.nozzle_fraction, -rate, rate);
         p.nozzle_settle -= clamp(p.nozzle_settle, -kTickSeconds, kTickSeconds);
     }
@@ -75,23 +75,22 @@ public:
         nozzle_degrees_ = p.nozzle_fraction * jet_.nozzle_range_degrees;
         const double nu = nozzle_degrees_ * math::kRadiansPerDegree;
         const double blend = nozzle_blend(nozzle_degrees_);
-        const double proximity =
-            clamp(1.0 - (s.position_ft[1] - tick.tick_sample.height_ft -
-                         config.equipment.ground_clearance_ft) /
-                            jet_.span_ft,
-                  0.0, 1.0);
+        const double proximity = clamp(1.0 - (s.position_ft[1] - tick.tick_sample.height_ft -
+                                              config.equipment.ground_clearance_ft) /
+                                                 jet_.span_ft,
+                                       0.0, 1.0);
 
         const Vec3 inertia =
             rigid_body::mass_times_squares(weight, tick.lift.body.radii_of_gyration_ft);
         wind_ = aero::relative_wind(tick.basis, tick.air_velocity, s.position_ft[1]);
         limits_ = airframe::airframe_step(s, config);
-        sigma_ =
-            trim::trim_alpha_and_thrust_lapse(config, s.position_ft[1], s.airspeed_fps, s.load_factor)
-                .lapse;
+        sigma_ = trim::trim_alpha_and_thrust_lapse(config, s.position_ft[1], s.airspeed_fps,
+                                                   s.load_factor)
+                     .lapse;
 
         // Main engine.
         const double military = config.propulsion.military_thrust_lbf;
-        rated_thrust_ = !s.engine_running ? 0.0
+        rated_thrust_ = !s.engine_running      ? 0.0
                         : tick.afterburner_lit ? config.propulsion.afterburner_thrust_lbf
                                                : s.throttle * military;
         const double target = sigma_ * rated_thrust_ * helicopter::engine_power_level(s);
@@ -122,8 +121,8 @@ public:
         }
 
         // Stability augmentation at the level the lift-engine gate gives.
-        const auto gates = support::request_gate_word(
-            s, s.cheats.easy_physics ? 0u : support::kGateRequest);
+        const auto gates =
+            support::request_gate_word(s, s.cheats.easy_physics ? 0u : support::kGateRequest);
         sas::Attitude attitude;
         attitude.pitch_rad = s.pitch_rad;
         attitude.bank_rad = s.bank_rad;
@@ -148,11 +147,11 @@ public:
         const double lift_thrust = p.lift_engine_output * (1.0 - kGroundLoss * proximity);
         const intake::IntakeDrag intake = intake::intake_momentum_drag(
             jet_, wind_, tick.basis, output, nu, !s.cheats.easy_physics);
-        const Vec3 thrust_force = vec3_add(
-            vec3_add(vec3_add(vec3_scale(tick.basis.forward, main * cos_nu),
-                              vec3_scale(tick.basis.up, main * sin_nu)),
-                     vec3_scale(tick.basis.up, lift_thrust)),
-            intake.force);
+        const Vec3 thrust_force =
+            vec3_add(vec3_add(vec3_add(vec3_scale(tick.basis.forward, main * cos_nu),
+                                       vec3_scale(tick.basis.up, main * sin_nu)),
+                              vec3_scale(tick.basis.up, lift_thrust)),
+                     intake.force);
 
         // Reaction-control puffers.
         const double puff = thrust_fraction * blend;
@@ -229,9 +228,7 @@ public:
         return out;
     }
 
-    std::optional<step::RotorTick> rotor_speed(step::PoweredTick&) override {
-        return std::nullopt;
-    }
+    std::optional<step::RotorTick> rotor_speed(step::PoweredTick&) override { return std::nullopt; }
 
     bool records_uncapped_speed() const override { return true; }
 
@@ -242,6 +239,7 @@ public:
     void write_report(step::PoweredTick& tick) override {
         report::Telemetry& r = tick.report;
         step::write_common_report(tick);
+        r.engine.afterburner_lit = tick.afterburner_lit ? 1 : 0;
         r.limits.airframe = limits_;
         r.engine.thrust_lbf = rated_thrust_;
         r.engine.density_ratio = sigma_;
@@ -321,14 +319,14 @@ double main_spool_seconds(const params::JetParameters& jet, double output_lbf, d
                           double density_ratio, double military_thrust_lbf) {
     if (!(target_lbf > output_lbf))
         return jet.spool_down_seconds;
-    const double share = clamp(
-        output_lbf / math::fmax_keep(density_ratio * military_thrust_lbf, 1.0), 0.0, 1.0);
+    const double share =
+        clamp(output_lbf / math::fmax_keep(density_ratio * military_thrust_lbf, 1.0), 0.0, 1.0);
     const double lag = 1.0 - share;
     return (1.0 + 2.0 * (lag * lag)) * jet.spool_up_seconds;
 }
 
-double lift_engine_demand(const params::LiftEngines& lift, bool engine_running,
-                          double airspeed_fps, double nozzle_degrees, double spool) {
+double lift_engine_demand(const params::LiftEngines& lift, bool engine_running, double airspeed_fps,
+                          double nozzle_degrees, double spool) {
     if (!engine_running || !(airspeed_fps < lift.stop_speed_kt * kKnotsToFps))
         return 0.0;
     if (nozzle_degrees >= lift.start_nozzle_degrees)

@@ -20,8 +20,8 @@ double main_spool_seconds(const params::JetParameters& jet, double output_lbf, d
 
 // The lift engines' demand (0 or 1): off with the engine stopped or at `stop_speed_kt` and
 // above; on from the start nozzle angle, off below the stop angle, unchanged between.
-double lift_engine_demand(const params::LiftEngines& lift, bool engine_running,
-                          double airspeed_fps, double nozzle_degrees, double spool);
+double lift_engine_demand(const params::LiftEngines& lift, bool engine_running, double airspeed_fps,
+                          double nozzle_degrees, double spool);
 
 // Wing-borne flight, with the research model, below this nozzle angle.
 inline constexpr double kWingborneNozzleDegrees = 45.0;

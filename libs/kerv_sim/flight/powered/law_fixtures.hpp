@@ -10,6 +10,7 @@
 #include "kerv_sim/flight/powered/tiltrotor.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -45,18 +46,18 @@ inline models::config::Configuration lift_configuration(kerv_formats::aircraft::
     case AircraftId::Yak141:
         c.mass = {25000.0, 8000.0, 43000.0};
         c.propulsion = {34000.0, 0.0, 4.0, 0.0};
-        c.aerodynamics.envelopes = {level_envelope(160.0, 1000.0),
-                                    {5, {{250.0, -5000.0}, {800.0, -5000.0}, {800.0, 40000.0},
-                                         {250.0, 40000.0}}}};
+        c.aerodynamics.envelopes = {
+            level_envelope(160.0, 1000.0),
+            {5, {{250.0, -5000.0}, {800.0, -5000.0}, {800.0, 40000.0}, {250.0, 40000.0}}}};
         c.equipment = models::variety::standard_equipment(7.0);
         c.controls = puffer_profile();
         break;
     default:
         c.mass = {13000.0, 7500.0, 31000.0};
         c.propulsion = {21500.0, 0.0, 3.0, 0.0};
-        c.aerodynamics.envelopes = {level_envelope(150.0, 900.0),
-                                    {5, {{250.0, -5000.0}, {800.0, -5000.0}, {800.0, 40000.0},
-                                         {250.0, 40000.0}}}};
+        c.aerodynamics.envelopes = {
+            level_envelope(150.0, 900.0),
+            {5, {{250.0, -5000.0}, {800.0, -5000.0}, {800.0, 40000.0}, {250.0, 40000.0}}}};
         c.equipment = models::variety::standard_equipment(7.0);
         c.controls = puffer_profile();
         break;
@@ -109,7 +110,8 @@ void law_tick(state::FlightState& s, const Q& ground, input::GroundMemo& memo,
 }
 
 // The law the powered step picks for a V22: the tiltrotor law with its side-by-side inputs.
-inline void tiltrotor_tick(powered::step::PoweredTick& tick, const powered::params::PoweredLift& lift,
+inline void tiltrotor_tick(powered::step::PoweredTick& tick,
+                           const powered::params::PoweredLift& lift,
                            const models::config::Configuration& configuration) {
     const auto inputs = powered::rotor::side_by_side_rotor_inputs(lift, configuration);
     if (!inputs)
@@ -120,6 +122,43 @@ inline void tiltrotor_tick(powered::step::PoweredTick& tick, const powered::para
 inline void jet_tick(powered::step::PoweredTick& tick, const powered::params::PoweredLift& lift,
                      const models::config::Configuration&) {
     powered::jet::jet_law(tick, *lift.jet);
+}
+
+using LawFunction = void (*)(powered::step::PoweredTick&, const powered::params::PoweredLift&,
+                             const models::config::Configuration&);
+
+// One aircraft flown by one law over level ground at 0 in still air.
+template <LawFunction Law> struct LawFlight {
+    state::FlightState state;
+    input::GroundMemo memo;
+    gear_contact::GearContact contact;
+    ground::FlatGroundAtZero ground;
+
+    void tick(const powered::step::Controls& controls = {0.0, 0.0, 0.0}) {
+        law_tick(state, ground, memo, contact, controls, Law);
+    }
+};
+
+// Flies `first` and `second` (equal fresh flights) `ticks` ticks with `controls(i)`, after
+// `prepare(i, flight)` of each; a copy of `first` taken after tick 600 flies the rest beside
+// them. Returns that copy.
+template <class Flight, class Controls, class Prepare>
+Flight fly_with_clone(Flight& first, Flight& second, int ticks, const Controls& controls,
+                      const Prepare& prepare) {
+    std::optional<Flight> clone;
+    for (int i = 0; i < ticks; ++i) {
+        prepare(i, first);
+        prepare(i, second);
+        first.tick(controls(i));
+        second.tick(controls(i));
+        if (i == 599)
+            clone = first;
+        else if (clone)
+            clone->tick(controls(i));
+    }
+    if (!clone)
+        throw std::logic_error("fixture flight too short for a clone");
+    return std::move(*clone);
 }
 
 } // namespace kerv_sim::flight::test

@@ -5,6 +5,7 @@
 #include "kerv_sim/flight/airframe.hpp"
 #include "kerv_sim/flight/powered/controls.hpp"
 #include "kerv_sim/flight/powered/helicopter.hpp"
+#include "kerv_sim/flight/powered/rotor_law.hpp"
 #include "kerv_sim/flight/powered/support.hpp"
 #include "kerv_sim/flight/powered/wingborne.hpp"
 #include "kerv_sim/flight/state.hpp"
@@ -120,8 +121,8 @@ double corridor_angle_for_minimum(std::span<const CorridorPoint> points, double 
 }
 
 NacelleStep nacelle_limits_step(const params::TiltrotorParameters& tiltrotor,
-                                double current_degrees, double commanded_degrees,
-                                double speed_kcas, double dt) {
+                                double current_degrees, double commanded_degrees, double speed_kcas,
+                                double dt) {
     const double range = tiltrotor.nacelle_range_degrees;
     const auto& corridor = tiltrotor.corridor;
     const double a = current_degrees;
@@ -161,8 +162,8 @@ double nacelle_actuator_step(PoweredState& powered, const params::TiltrotorParam
     const double range = tiltrotor.nacelle_range_degrees;
     const double current = math::clamp_checked(powered.nacelle_fraction, 0.0, 1.0) * range;
     const double commanded = math::clamp_checked(powered.nacelle_command, 0.0, 1.0) * range;
-    const NacelleStep step = nacelle_limits_step(tiltrotor, current, commanded, speed_kcas,
-                                                 moving ? kTickSeconds : 0.0);
+    const NacelleStep step =
+        nacelle_limits_step(tiltrotor, current, commanded, speed_kcas, moving ? kTickSeconds : 0.0);
     powered.nacelle_fraction = step.new_degrees / range;
     powered.nacelle_target = step.target_degrees / range;
     powered.nacelle_limited = step.limited ? 1 : 0;
@@ -170,8 +171,8 @@ double nacelle_actuator_step(PoweredState& powered, const params::TiltrotorParam
     const double rotor_target =
         step.new_degrees < kAeroplaneRotorSpeedDegrees ? tiltrotor.airplane_rotor_speed : 1.0;
     const double rate = tiltrotor.rotor_speed_rate / 120.0;
-    powered.target_rotor_speed_ratio += math::clamp_checked(
-        rotor_target - powered.target_rotor_speed_ratio, -rate, rate);
+    powered.target_rotor_speed_ratio +=
+        math::clamp_checked(rotor_target - powered.target_rotor_speed_ratio, -rate, rate);
     return step.new_degrees;
 }
 
@@ -250,15 +251,14 @@ TiltrotorForces tiltrotor_forces(const params::PoweredLift& lift,
     const double k = tilt.differential_cyclic_degrees /
                      (in.left_disc.cyclic_rad[0] * math::kDegreesPerRadian) * pedal;
 
-    const double x =
-        clamp((degrees - kConversionStartDegrees) / kConversionSpanDegrees, 0.0, 1.0);
+    const double x = clamp((degrees - kConversionStartDegrees) / kConversionSpanDegrees, 0.0, 1.0);
     const double aeroplane = 1.0 - (3.0 - 2.0 * x) * (x * x);
     const double helicopter = 1.0 - aeroplane;
 
     const auto hubs = nacelle_hub_positions(in, e, n);
-    const Vec3 omega = vec3_add(vec3_add(vec3_scale(e.up, c.body_rates[2]),
-                                         vec3_scale(e.right, -c.body_rates[1])),
-                                vec3_scale(e.forward, -c.body_rates[0]));
+    const Vec3 omega =
+        vec3_add(vec3_add(vec3_scale(e.up, c.body_rates[2]), vec3_scale(e.right, -c.body_rates[1])),
+                 vec3_scale(e.forward, -c.body_rates[0]));
     const std::array<RotorSide, 2> sides{
         RotorSide{&in.left_disc, &c.left_state, c.left_clearance_ft, hubs[0],
                   clamp((-longitudinal + k) * s, -1.0, 1.0), dc},
@@ -295,10 +295,10 @@ TiltrotorForces tiltrotor_forces(const params::PoweredLift& lift,
         const double b = 0.5 * (mu * mu) + 1.0 / 3.0;
         const double area = d.disc_area_ft2;
         const double sigma = d.solidity;
-        const double demand = (collective * c.lever_power +
-                               (ratio - c.target_rotor_speed_ratio) * kGovernorGain *
-                                   in.available_power) /
-                              2.0;
+        const double demand =
+            (collective * c.lever_power +
+             (ratio - c.target_rotor_speed_ratio) * kGovernorGain * in.available_power) /
+            2.0;
         const double profile = rho * area * (tip * tip * tip) * sigma * d.profile_drag / 8.0;
         const double inflow = kInducedPowerFactor * math::fmax_keep(st.induced_velocity, 0.0) +
                               math::fmax_keep(w, kMinimumAxialSpeedFps);
@@ -309,14 +309,12 @@ TiltrotorForces tiltrotor_forces(const params::PoweredLift& lift,
              thrust / (sigma * kLiftSlope * rho * area * (tip * tip) / 2.0)) /
             b;
         const double range = d.collective_rad[1] - d.collective_rad[0];
-        const double pitch_helicopter =
-            d.collective_rad[0] + collective * range +
-            0.5 * ((w - vec3_dot(v, axis)) + climb_share) / (tip * b);
-        const double pitch =
-            aeroplane * pitch_aeroplane + helicopter * pitch_helicopter -
-            4.0 * aeroplane * helicopter * kGovernorGain *
-                math::fmax_keep(c.target_rotor_speed_ratio - 0.01 - ratio, 0.0) +
-            side.differential_pitch;
+        const double pitch_helicopter = d.collective_rad[0] + collective * range +
+                                        0.5 * ((w - vec3_dot(v, axis)) + climb_share) / (tip * b);
+        const double pitch = aeroplane * pitch_aeroplane + helicopter * pitch_helicopter -
+                             4.0 * aeroplane * helicopter * kGovernorGain *
+                                 math::fmax_keep(c.target_rotor_speed_ratio - 0.01 - ratio, 0.0) +
+                             side.differential_pitch;
 
         rotor::DiscConditions dc_in;
         dc_in.ground_effect = side.clearance_ft.has_value();
@@ -347,8 +345,8 @@ TiltrotorForces tiltrotor_forces(const params::PoweredLift& lift,
     const double hover_inflow = (left.hover_inflow + right.hover_inflow) / 2.0;
     out.download_lbf =
         s * math::fmax_keep(left.thrust + right.thrust, 0.0) * tilt.wing_download *
-        (1.0 - smooth_step(math::fmin_keep(airspeed / math::fmax_keep(2.0 * hover_inflow, 1.0),
-                                           1.0)));
+        (1.0 -
+         smooth_step(math::fmin_keep(airspeed / math::fmax_keep(2.0 * hover_inflow, 1.0), 1.0)));
     const Vec3 rotor_force =
         vec3_add(vec3_add(left_thrust, right_thrust), vec3_scale(axis, -out.download_lbf));
 
@@ -372,7 +370,8 @@ TiltrotorForces tiltrotor_forces(const params::PoweredLift& lift,
     wing.roll_deceleration_rad_per_second2 = wing.roll_acceleration_rad_per_second2;
     wing.basis = e;
     wing.body_rates = c.body_rates;
-    wing.inertia = rigid_body::mass_times_squares(c.gross_weight_lbs, lift.body.radii_of_gyration_ft);
+    wing.inertia =
+        rigid_body::mass_times_squares(c.gross_weight_lbs, lift.body.radii_of_gyration_ft);
     wing.weight_lbs = c.gross_weight_lbs;
     const double speed_ratio = airspeed / flap_stall;
     wing.lift.max_lift_lbs = c.gross_weight_lbs * (speed_ratio * speed_ratio);
@@ -460,7 +459,8 @@ std::array<double, 3> lag_of(const rotor::DiscState& d) {
 
 class TiltrotorLaw final : public step::ForceLaw {
 public:
-    TiltrotorLaw(const rotor::SideBySideRotorInputs& inputs, const params::TiltrotorParameters& tilt)
+    TiltrotorLaw(const rotor::SideBySideRotorInputs& inputs,
+                 const params::TiltrotorParameters& tilt)
         : in_(inputs), tilt_(tilt) {}
 
     void follow_levers(step::PoweredTick& tick) override { step::follow_collective(tick.state); }
@@ -501,10 +501,9 @@ public:
         c.flaps = s.flaps_position;
         c.gross_weight_lbs = tick.weight_lbs;
         c.time_seconds = static_cast<double>(s.tick) * step::kTickSeconds;
-        c.drag_factor =
-            support::fuel_weight_factor(s, tick.configuration,
-                                        step::report_store_drag_percent(tick.report))
-                .first;
+        c.drag_factor = support::fuel_weight_factor(s, tick.configuration,
+                                                    step::report_store_drag_percent(tick.report))
+                            .first;
         c.stub_wing_factor = step::report_lift_multiplier(tick.report);
         if (aircraft_systems::has_system_damage(s.systems, kWingDestroyed))
             c.stub_wing_factor *= 0.5;
@@ -587,6 +586,7 @@ public:
     void write_report(step::PoweredTick& tick) override {
         report::Telemetry& r = tick.report;
         step::write_common_report(tick);
+        r.engine.afterburner_lit = tick.afterburner_lit ? 1 : 0;
         r.limits.airframe = limits_;
         r.engine.thrust_lbf = in_.max_thrust_lbf;
         r.engine.density_ratio = power_available_ / math::fmax_keep(in_.available_power, 1.0);
@@ -631,14 +631,8 @@ public:
             airframe::destroy_with_message(s, "Rotor strike");
             return;
         }
-        helicopter::GroundSettling settling;
-        settling.weight_lbs = tick.weight_lbs;
-        settling.vertical_force_lbf = tick.force[1];
-        settling.roll_moment = forces_.moment[0];
-        settling.half_track_ft = in_.rotor.airframe.half_track_ft;
-        settling.rotated_bank_rad = bank_after_rotation_;
-        settling.switches = tick.switches;
-        helicopter::settle_after_contact(s, false, settling);
+        rotor_law::settle_rotorcraft(tick, false, forces_.moment[0],
+                                     in_.rotor.airframe.half_track_ft, bank_after_rotation_);
     }
 
 private:

@@ -74,8 +74,8 @@ struct NacelleStep {
 // One actuator step of `dt` seconds from `current_degrees` toward `commanded_degrees` at
 // `speed_kcas`. A negative or NaN travel (from a negative rate) is a programming error.
 NacelleStep nacelle_limits_step(const params::TiltrotorParameters& tiltrotor,
-                                double current_degrees, double commanded_degrees,
-                                double speed_kcas, double dt);
+                                double current_degrees, double commanded_degrees, double speed_kcas,
+                                double dt);
 
 // Moves the nacelles of the powered state one tick (only when `moving`; the limits, the target
 // and the limited flag are refreshed either way) and the rotor-speed target toward the

@@ -281,16 +281,7 @@ using state::FlightState;
 
 constexpr double kNacelleRange = 97.5;
 
-struct Flight {
-    FlightState state;
-    input::GroundMemo memo;
-    gear_contact::GearContact contact;
-    ground::FlatGroundAtZero ground;
-
-    void tick(const step::Controls& controls = {0.0, 0.0, 0.0}) {
-        test::law_tick(state, ground, memo, contact, controls, test::tiltrotor_tick);
-    }
-};
+using Flight = test::LawFlight<test::tiltrotor_tick>;
 
 void set_nacelle(FlightState& s, double degrees) {
     s.powered.nacelle_fraction = degrees / kNacelleRange;
@@ -364,17 +355,10 @@ Flight v22_on_ground(double nacelle_degrees, double knots) {
 TEST(TiltrotorLaw, V22HoversDeterministically) {
     Flight first = v22_hover();
     Flight second = v22_hover();
-    std::optional<Flight> clone;
-    for (int i = 0; i < 1200; ++i) {
-        first.tick();
-        second.tick();
-        if (i == 599)
-            clone = first;
-        else if (clone)
-            clone->tick();
-        ASSERT_FALSE(first.state.destroyed) << "tick " << i;
-    }
+    const Flight clone = test::fly_with_clone(
+        first, second, 1200, [](int) { return step::Controls{}; }, [](int, Flight&) {});
     const auto& s = first.state;
+    ASSERT_FALSE(s.destroyed);
     // Still hovering over its spot, level, the rotors governed.
     EXPECT_NEAR(s.position_ft[1], 100.0, 5.0);
     EXPECT_LT(std::hypot(s.velocity_fps[0], s.velocity_fps[2]), 1.0);
@@ -384,7 +368,7 @@ TEST(TiltrotorLaw, V22HoversDeterministically) {
     EXPECT_NEAR(s.powered.rotor_speed_ratio, 1.0, 0.05);
     const std::uint64_t hash = test::encoded_state_hash(s);
     EXPECT_EQ(hash, test::encoded_state_hash(second.state));
-    EXPECT_EQ(hash, test::encoded_state_hash(clone->state));
+    EXPECT_EQ(hash, test::encoded_state_hash(clone.state));
     EXPECT_EQ(s.report.telemetry, second.state.report.telemetry);
     EXPECT_EQ(hash, 0x4b55b90336df6a19u) << std::hex << hash;
 }
@@ -489,6 +473,19 @@ TEST(TiltrotorLaw, ResearchModelRunsOnlyBelow35Degrees) {
         // The uncapped speed is not recorded below the cap.
         EXPECT_FALSE(f.state.report.telemetry->speed_cap.capped);
     }
+}
+
+TEST(TiltrotorLaw, NacellesMoveOnlyWithHydraulicPower) {
+    Flight f = v22_on_ground(60.0, 0.0);
+    f.state.powered.nacelle_command = 75.0 / kNacelleRange;
+    f.state.systems.fluids.hydraulic_pressure = 0.0;
+    f.tick();
+    EXPECT_EQ(f.state.powered.nacelle_fraction, 60.0 / kNacelleRange);
+    EXPECT_EQ(f.state.powered.nacelle_target, 75.0 / kNacelleRange);
+    f.state.systems.fluids.hydraulic_pressure = 1.0;
+    f.tick();
+    // 8 degrees per second.
+    EXPECT_NEAR(f.state.powered.nacelle_fraction * kNacelleRange, 60.0 + 8.0 / 120.0, 1e-12);
 }
 
 TEST(TiltrotorLaw, ReportOfATick) {
