@@ -1,9 +1,9 @@
 #include "kerv_sim/flight/powered/airborne_start.hpp"
 
 #include "kerv_sim/atmosphere.hpp"
-#include "kerv_sim/flight/airframe.hpp"
 #include "kerv_sim/flight/engine.hpp"
 #include "kerv_sim/flight/powered/controls.hpp"
+#include "kerv_sim/flight/powered/helicopter.hpp"
 #include "kerv_sim/flight/powered/hover_setup.hpp"
 #include "kerv_sim/flight/powered/rotor.hpp"
 #include "kerv_sim/flight/setup.hpp"
@@ -88,7 +88,7 @@ double jet_start_thrust(const state::FlightState& state, double throttle) {
     if (!state.engine_running)
         return 0.0;
     const auto& c = state::configuration_of(state);
-    return airframe::engine_power_level(state) * throttle * c.propulsion.military_thrust_lbf *
+    return helicopter::engine_power_level(state) * throttle * c.propulsion.military_thrust_lbf *
            math::exp(-math::fmax_keep(state.position_ft[1], 0.0) / c.tuning.thrust_lapse_feet);
 }
 
