@@ -297,3 +297,36 @@ TEST(CruisePower, OnlyPositiveFinitePower) {
 }
 
 } // namespace
+
+namespace {
+
+using namespace kerv_sim::flight;
+using namespace kerv_sim::flight::test;
+
+TEST(HoverSetup, EasyPhysicsTrimsWithTheSwitchesOff) {
+    FlightState normal = ah64_state(3000.0);
+    FlightState easy = normal;
+    easy.cheats.easy_physics = true;
+    ASSERT_TRUE(powered::hover_setup::trim_at_speed(normal, 0.0));
+    ASSERT_TRUE(powered::hover_setup::trim_at_speed(easy, 0.0));
+    // The tail rotor balances the torque by itself: another pedal trim.
+    EXPECT_NE(normal.powered.trim[2], easy.powered.trim[2]);
+}
+
+TEST(HoverSetup, HoverTrimHoldsInThePoweredStep) {
+    FlightState s = ah64_state(3000.0);
+    ASSERT_TRUE(powered::hover_setup::set_up_hover(s));
+    input::GroundMemo memo;
+    gear_contact::GearContact contact;
+    const ground::FlatGroundAtZero ground;
+    for (int i = 0; i < 120; ++i) {
+        s.tick += 1;
+        step_once(s, ground, memo, contact);
+    }
+    EXPECT_FALSE(s.destroyed);
+    EXPECT_LT(std::fabs(s.velocity_fps[1]), 2.0);
+    EXPECT_LT(std::hypot(s.velocity_fps[0], s.velocity_fps[2]), 2.0);
+    EXPECT_NEAR(s.position_ft[1], 3000.0, 2.0);
+}
+
+} // namespace
