@@ -2,6 +2,7 @@
 
 #include "kerv_sim/checkpoint/flight_state.hpp"
 #include "kerv_sim/flight/powered/controls.hpp"
+#include "kerv_sim/flight/powered/hover_setup.hpp"
 #include "kerv_sim/flight/powered/step_fixtures.hpp"
 #include "kerv_sim/math.hpp"
 
@@ -329,6 +330,44 @@ TEST(AirborneStart, GroundStartSpinsTheRotorUpOnACopy) {
     start::spin_up_rotor(tilt, [](FlightState&) {}, 2);
     EXPECT_EQ(tilt.powered.nacelle_fraction, 1.0);
     EXPECT_EQ(tilt.powered.nacelle_command, 1.0);
+}
+
+} // namespace
+
+namespace {
+
+using namespace kerv_sim::flight;
+using namespace kerv_sim::flight::test;
+
+struct LevelGround {
+    double height_ft = 0.0;
+    input::GroundSample operator()(double, double) const {
+        return ground::level_sample(height_ft, false);
+    }
+};
+
+// One powered step on the copy over level ground.
+void powered_trial_tick(state::FlightState& copy, double ground_height_ft) {
+    input::GroundMemo memo;
+    gear_contact::GearContact contact;
+    copy.tick += 1;
+    step_once(copy, LevelGround{ground_height_ft}, memo, contact);
+}
+
+TEST(AirborneStart, TrialOfTheHoverTrimInThePoweredStep) {
+    state::FlightState s = ah64_state(3000.0);
+    ASSERT_TRUE(powered::hover_setup::set_up_hover(s));
+    const powered::airborne_start::TrialValues x{s.powered.collective_position, s.pitch_rad,
+                                                 s.powered.trim[0]};
+    const auto r = powered::airborne_start::rotor_start_trial(s, x, &powered_trial_tick);
+    EXPECT_EQ(r[0], 0.0); // no speed: no flight path
+    EXPECT_LT(std::fabs(r[1]), 0.05);
+    EXPECT_LT(std::fabs(r[2]), 0.05);
+    // The same trial again gives the same bits; more collective climbs.
+    EXPECT_EQ(powered::airborne_start::rotor_start_trial(s, x, &powered_trial_tick), r);
+    auto more = x;
+    more[0] += 0.05;
+    EXPECT_GT(powered::airborne_start::rotor_start_trial(s, more, &powered_trial_tick)[1], r[1]);
 }
 
 } // namespace
