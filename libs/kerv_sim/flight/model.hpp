@@ -4,6 +4,7 @@
 
 #include "kerv_formats/aircraft.hpp"
 #include "kerv_formats/resource.hpp"
+#include "kerv_sim/flight/powered/cruise_power.hpp"
 #include "kerv_sim/models/config.hpp"
 #include "kerv_sim/models/variety.hpp"
 
@@ -22,7 +23,7 @@ using models::config::validate_tuning;
 // shape gives "aircraft has no registered flight model".
 kerv_formats::FormatResult<FlightModelHandle> select_flight_model(
     const kerv_formats::aircraft::AircraftRecord& record,
-    const models::variety::CruisePower& cruise_power = models::variety::no_cruise_power);
+    const models::variety::CruisePower& cruise_power = powered::cruise_power::rotor_cruise_power);
 
 // Validates `configuration` and, when it passes, makes it the handle's shared configuration;
 // on failure the handle keeps its old one and the validation error is returned.

@@ -1,5 +1,6 @@
 #include "kerv_sim/flight/setup.hpp"
 
+#include "kerv_sim/flight/powered/hover_setup.hpp"
 #include "kerv_sim/flight/powered/rotor.hpp"
 #include "kerv_sim/math.hpp"
 
@@ -80,7 +81,7 @@ RotorStart default_rotor_start() {
                    powered::rotor::tandem_rotor_inputs(lift, config).has_value() ||
                    powered::rotor::side_by_side_rotor_inputs(lift, config).has_value();
         },
-        [](state::FlightState&) { return false; },
+        [](state::FlightState& state) { return powered::hover_setup::set_up_hover(state); },
     };
 }
 

@@ -41,8 +41,8 @@ struct RotorStart {
     std::function<bool(state::FlightState&)> trim;
 };
 
-// The rotorcraft services of this build: rotor inputs from the rotor layouts; no trim is found
-// yet.
+// The rotorcraft services of this build: rotor inputs from the rotor layouts, and the hover
+// trim of the powered-lift set-up.
 RotorStart default_rotor_start();
 
 // The new state; never fails.

@@ -218,10 +218,4 @@ bool set_up_hover(state::FlightState& state) {
     return trimmed;
 }
 
-setup::RotorStart rotor_start_with_trim() {
-    setup::RotorStart start = setup::default_rotor_start();
-    start.trim = [](state::FlightState& state) { return set_up_hover(state); };
-    return start;
-}
-
 } // namespace kerv_sim::flight::powered::hover_setup

@@ -18,7 +18,6 @@
 // lagged rudder on the trim's pedal.
 
 #include "kerv_sim/flight/powered/params.hpp"
-#include "kerv_sim/flight/setup.hpp"
 #include "kerv_sim/flight/state.hpp"
 
 namespace kerv_sim::flight::powered::hover_setup {
@@ -46,9 +45,5 @@ double side_by_side_power_limit(const state::FlightState& state, double availabl
 // trimmed at zero airspeed (tiltrotors at their helicopter nacelle angle) with its speed and
 // velocity zeroed first and restored when no trim exists.
 bool set_up_hover(state::FlightState& state);
-
-// The rotor services of the flight set-up with the rotor trim in place: the rotor inputs of
-// `setup::default_rotor_start` and `set_up_hover` as the trim.
-setup::RotorStart rotor_start_with_trim();
 
 } // namespace kerv_sim::flight::powered::hover_setup

@@ -216,7 +216,7 @@ TEST(HoverSetup, FlightSetupStartsAHelicopterTrimmed) {
     model.configuration = shared(c);
     model.lift = std::make_shared<const PoweredLift>(powered_lift_of_identity(AircraftId::Ah64, c));
     const FlightState s =
-        setup::flight_setup(model, {0.0, 3000.0, 0.0}, hover_setup::rotor_start_with_trim());
+        setup::flight_setup(model, {0.0, 3000.0, 0.0}, setup::default_rotor_start());
     FlightState untrimmed =
         setup::flight_setup(model, {0.0, 3000.0, 0.0}, rotor_start(true));
     ASSERT_TRUE(hover_setup::set_up_hover(untrimmed));
