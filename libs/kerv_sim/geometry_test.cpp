@@ -1,5 +1,6 @@
 #include "kerv_codec/checksum.hpp"
 #include "kerv_sim/geometry.hpp"
+#include "kerv_sim/test_golden.hpp"
 #include "kerv_test_support/bytes.hpp"
 
 #include <gtest/gtest.h>
@@ -174,7 +175,7 @@ TEST(GeometryDeterminism, SameBitsTwiceAndAcrossBuilds) {
     kerv_test_support::ByteBuilder bytes;
     for (const std::uint64_t w : first)
         bytes.u64(w);
-    EXPECT_EQ(kerv_codec::fnv1a_64(bytes.data()), 6467451541846008963ull);
+    KERV_EXPECT_GOLDEN(kerv_codec::fnv1a_64(bytes.data()), 6467451541846008963ull);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "kerv_sim/flight/state.hpp"
 #include "kerv_sim/flight/test_fixtures.hpp"
 #include "kerv_sim/geometry.hpp"
+#include "kerv_sim/test_golden.hpp"
 
 #include "kerv_codec/checksum.hpp"
 
@@ -530,7 +531,7 @@ TEST(AirframeDeterminism, ScriptedFlightTwiceOnCopiesIsBitIdentical) {
     EXPECT_EQ(first.second, second.second);
     EXPECT_EQ(state_bytes(first.first), state_bytes(second.first));
     EXPECT_EQ(first.first.report, second.first.report);
-    EXPECT_EQ(first.second, 7610496631579775000u);
+    KERV_EXPECT_GOLDEN(first.second, 7610496631579775000u);
 }
 
 } // namespace

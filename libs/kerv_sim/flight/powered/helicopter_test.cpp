@@ -1,6 +1,7 @@
 #include "kerv_sim/flight/powered/helicopter.hpp"
 
 #include "kerv_sim/flight/powered/law_fixtures.hpp"
+#include "kerv_sim/test_golden.hpp"
 
 #include <gtest/gtest.h>
 
@@ -67,7 +68,7 @@ TEST(HelicopterLaw, Ah64HoversFromAHoverTrimDeterministically) {
     EXPECT_EQ(hash, encoded_state_hash(clone->state));
     EXPECT_EQ(first.state.report.telemetry, second.state.report.telemetry);
     EXPECT_EQ(first.state.report.telemetry, clone->state.report.telemetry);
-    EXPECT_EQ(hash, 0x940949f368b34769u) << std::hex << hash;
+    KERV_EXPECT_GOLDEN(hash, 0x940949f368b34769u) << std::hex << hash;
 }
 
 TEST(HelicopterLaw, ReportOfAHoverTick) {

@@ -1,6 +1,7 @@
 #include "kerv_sim/flight/powered/intake.hpp"
 
 #include "kerv_sim/flight/powered/bit_hash.hpp"
+#include "kerv_sim/test_golden.hpp"
 
 #include <gtest/gtest.h>
 
@@ -82,7 +83,7 @@ TEST(IntakeDrag, SameInputsSameBits) {
     };
     const std::uint64_t first = run();
     EXPECT_EQ(first, run());
-    EXPECT_EQ(first, 0xeb051d253abc8c05ull);
+    KERV_EXPECT_GOLDEN(first, 0xeb051d253abc8c05ull);
 }
 
 } // namespace

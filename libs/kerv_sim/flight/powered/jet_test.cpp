@@ -2,6 +2,7 @@
 
 #include "kerv_sim/flight/powered/law_fixtures.hpp"
 #include "kerv_sim/flight/trim.hpp"
+#include "kerv_sim/test_golden.hpp"
 
 #include <gtest/gtest.h>
 
@@ -126,7 +127,7 @@ void expect_deterministic_flight(AircraftId id, double fuel_lbs, std::uint64_t e
     EXPECT_EQ(hash, test::encoded_state_hash(second.state));
     EXPECT_EQ(hash, test::encoded_state_hash(clone.state));
     EXPECT_EQ(s.report.telemetry, second.state.report.telemetry);
-    EXPECT_EQ(hash, expected) << std::hex << hash;
+    KERV_EXPECT_GOLDEN(hash, expected) << std::hex << hash;
 }
 
 TEST(JetLaw, Av8FliesFromTheHoverDeterministically) {

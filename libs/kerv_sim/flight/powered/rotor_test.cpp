@@ -3,6 +3,7 @@
 #include "kerv_codec/checksum.hpp"
 #include "kerv_sim/atmosphere.hpp"
 #include "kerv_sim/flight/powered/sas.hpp"
+#include "kerv_sim/test_golden.hpp"
 
 #include <gtest/gtest.h>
 
@@ -705,9 +706,9 @@ TEST(RotorGolden, SameBitsEveryRun) {
     EXPECT_EQ(ah64, hover_flight_hash(AircraftId::Ah64));
     EXPECT_EQ(mi24, hover_flight_hash(AircraftId::Mi24));
     EXPECT_NE(ah64, mi24);
-    EXPECT_EQ(inputs, 13297733740484654056ull);
-    EXPECT_EQ(ah64, 16779321581354706591ull);
-    EXPECT_EQ(mi24, 3529100027510847537ull);
+    KERV_EXPECT_GOLDEN(inputs, 13297733740484654056ull);
+    KERV_EXPECT_GOLDEN(ah64, 16779321581354706591ull);
+    KERV_EXPECT_GOLDEN(mi24, 3529100027510847537ull);
 }
 
 } // namespace

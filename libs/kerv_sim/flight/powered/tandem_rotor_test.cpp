@@ -2,6 +2,7 @@
 
 #include "kerv_sim/atmosphere.hpp"
 #include "kerv_sim/flight/powered/bit_hash.hpp"
+#include "kerv_sim/test_golden.hpp"
 
 #include <gtest/gtest.h>
 
@@ -240,7 +241,7 @@ TEST(TandemRotor, SameInputsSameBits) {
     };
     const std::uint64_t first = run();
     EXPECT_EQ(first, run());
-    EXPECT_EQ(first, 0x231e8ab5b92d4c13ull);
+    KERV_EXPECT_GOLDEN(first, 0x231e8ab5b92d4c13ull);
 }
 
 } // namespace

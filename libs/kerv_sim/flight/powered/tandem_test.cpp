@@ -3,6 +3,7 @@
 #include "kerv_sim/atmosphere.hpp"
 #include "kerv_sim/flight/powered/controls.hpp"
 #include "kerv_sim/flight/powered/law_fixtures.hpp"
+#include "kerv_sim/test_golden.hpp"
 
 #include <gtest/gtest.h>
 
@@ -147,7 +148,7 @@ TEST(TandemLaw, Ch47Flies1200TicksBitIdentically) {
     FlightState end;
     const std::uint64_t first = ch47_flight(&end);
     EXPECT_EQ(first, ch47_flight());
-    EXPECT_EQ(first, 0x216444e290fdadd9ull);
+    KERV_EXPECT_GOLDEN(first, 0x216444e290fdadd9ull);
     EXPECT_FALSE(end.destroyed);
     // Still flying: pulling back on the stick has taken it backwards without a crash.
     EXPECT_NEAR(end.position_ft[1], 100.0, 20.0);

@@ -4,6 +4,7 @@
 #include "kerv_sim/flight/airframe.hpp"
 #include "kerv_sim/flight/powered/law_fixtures.hpp"
 #include "kerv_sim/math.hpp"
+#include "kerv_sim/test_golden.hpp"
 
 #include <gtest/gtest.h>
 
@@ -370,7 +371,7 @@ TEST(TiltrotorLaw, V22HoversDeterministically) {
     EXPECT_EQ(hash, test::encoded_state_hash(second.state));
     EXPECT_EQ(hash, test::encoded_state_hash(clone.state));
     EXPECT_EQ(s.report.telemetry, second.state.report.telemetry);
-    EXPECT_EQ(hash, 0x4b55b90336df6a19u) << std::hex << hash;
+    KERV_EXPECT_GOLDEN(hash, 0x4b55b90336df6a19u) << std::hex << hash;
 }
 
 TEST(TiltrotorLaw, RotorStrikeOnTheGround) {
