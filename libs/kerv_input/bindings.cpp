@@ -16,7 +16,6 @@ using Kind = profile_text::BindingMode::Kind;
 using profile_text::Calibration;
 using profile_text::UiCommand;
 namespace cmd = pilot::command;
-namespace lift = pilot::lift;
 
 constexpr std::uint32_t saturating_increment(std::uint32_t n) {
     return n == std::numeric_limits<std::uint32_t>::max() ? n : n + 1;
@@ -689,11 +688,12 @@ BindingSample sample_bindings(InputBindings& b, double throttle_setting) {
     for (const auto& [sw, entry] : follow)
         in.commands.push_back(cmd::Set{sw, entry.second});
 
-    static constexpr std::array<std::pair<ControlAxis, pilot::TrimAxis>, 3> kTrim{{
-        {ControlAxis::TrimPitchRate, pilot::TrimAxis::Pitch},
-        {ControlAxis::TrimRollRate, pilot::TrimAxis::Roll},
-        {ControlAxis::TrimPedalRate, pilot::TrimAxis::Pedal},
-    }};
+    static constexpr std::array<std::pair<ControlAxis, pilot::TrimAxis>, pilot::kTrimAxisCount>
+        kTrim{{
+            {ControlAxis::TrimPitchRate, pilot::TrimAxis::Pitch},
+            {ControlAxis::TrimRollRate, pilot::TrimAxis::Roll},
+            {ControlAxis::TrimPedalRate, pilot::TrimAxis::Pedal},
+        }};
     for (std::size_t k = 0; k < kTrim.size(); ++k) {
         const double v = action_value(b, kTrim[k].first, 0);
         if (v == 0) {
@@ -703,9 +703,9 @@ BindingSample sample_bindings(InputBindings& b, double throttle_setting) {
         const std::uint32_t n = b.trim_repeat[k];
         b.trim_repeat[k] = saturating_increment(n);
         if (n == 0)
-            in.commands.push_back(cmd::Lift{lift::TrimAdjust{kTrim[k].second, v * 0.02}});
+            in.commands.push_back(cmd::Lift{pilot::trim_adjust(kTrim[k].second, v * 0.02)});
         else if (n >= 24 && (n - 24) % 6 == 0)
-            in.commands.push_back(cmd::Lift{lift::TrimAdjust{kTrim[k].second, v * 0.005}});
+            in.commands.push_back(cmd::Lift{pilot::trim_adjust(kTrim[k].second, v * 0.005)});
     }
 
     in.pitch = action_value(b, ControlAxis::Pitch, 0);

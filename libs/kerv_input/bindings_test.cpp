@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -41,10 +42,10 @@ std::string describe(const InputEvent& event) {
     std::string text = event.device + " ";
     if (const auto* pilot = std::get_if<PilotCommand>(&event.action)) {
         if (const auto* set = std::get_if<cmd::Set>(pilot))
-            return text + "set:" + std::string(kerv_input::profile_text::switch_text(set->target)) +
+            return text + "set:" + std::string(kerv_input::profile_text::switch_text(set->which)) +
                    (set->on ? ":1" : ":0");
         if (const auto* adjust = std::get_if<cmd::AdjustThrottle>(pilot))
-            return text + "adjust:" + kerv_input::text::format_decimal(adjust->value);
+            return text + "adjust:" + kerv_input::text::format_decimal(adjust->change);
     }
     return text + action_text(event.action);
 }
@@ -335,10 +336,10 @@ TEST(FlightSample, TrimRepeatsAfterAPause) {
     std::vector<double> steps;
     for (int tick = 1; tick <= 40; ++tick) {
         for (const auto& command : sample_bindings(b, 0).input.commands) {
-            const auto& trim = std::get<lift::TrimAdjust>(std::get<cmd::Lift>(command).command);
-            EXPECT_EQ(trim.axis, kerv_input::pilot::TrimAxis::Pitch);
+            const auto& trim = std::get<lift::TrimAdjust>(std::get<cmd::Lift>(command).action);
+            EXPECT_EQ(trim.axis, std::to_underlying(kerv_input::pilot::TrimAxis::Pitch));
             ticks.push_back(tick);
-            steps.push_back(trim.value);
+            steps.push_back(trim.change);
         }
     }
     EXPECT_EQ(ticks, (std::vector<int>{1, 25, 31, 37}));

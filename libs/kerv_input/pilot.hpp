@@ -1,118 +1,64 @@
 #pragma once
-// The pilot's input of one tick: its discrete commands and the enumerations they name, and the
+// The pilot's input of one tick: its discrete commands, which are the simulation's own pilot
+// actions, the names that their text forms give to the simulation's byte fields, and the
 // per-tick record that the live bindings sample and the input tape stores.
 
+#include "kerv_sim/flight/input.hpp"
+
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <variant>
+#include <utility>
 #include <vector>
 
 namespace kerv_input::pilot {
 
 // Two-state aircraft controls, in their stored order.
-enum class Switch : std::uint8_t {
-    Gear,
-    Flaps,
-    Airbrake,
-    Hook,
-    Bay,
-    Engine,
-    Burner,
-    Radar,
-    Jammer,
-    Autopilot,
-    WaypointAutopilot,
-    HoverHold,
-};
+using Switch = kerv_sim::flight::input::Switch;
 inline constexpr std::size_t kSwitchCount = 12;
 
 // The four levers of powered-lift and vectoring aircraft.
-enum class FlightAxis : std::uint8_t { VectorPitch, VectorYaw, Conversion, Collective };
+using FlightAxis = kerv_sim::flight::input::VectorAxis;
 inline constexpr std::size_t kFlightAxisCount = 4;
 
+// Powered-lift commands; the variant index is the stored discriminant.
+namespace lift = kerv_sim::flight::input::lift;
+using LiftCommand = kerv_sim::flight::input::LiftAction;
+
+// The values of `lift::SetStability::level` and `lift::TrimAdjust::axis`, which the
+// simulation stores as bytes, by the names of their text forms.
 enum class StabilityLevel : std::uint8_t { Off, Damper, Attitude };
 enum class TrimAxis : std::uint8_t { Pitch, Roll, Pedal };
-enum class NozzlePreset : std::uint8_t { Forward, Vertical };
+inline constexpr std::size_t kTrimAxisCount = 3;
 
-// Powered-lift commands; the variant index is the stored discriminant.
-namespace lift {
-struct SetStability {
-    StabilityLevel level{};
-    bool operator==(const SetStability&) const = default;
-};
-struct CycleStability {
-    bool operator==(const CycleStability&) const = default;
-};
-struct TrimSet {
-    bool operator==(const TrimSet&) const = default;
-};
-struct TrimAdjust {
-    TrimAxis axis{};
-    double value = 0;
-    bool operator==(const TrimAdjust&) const = default;
-};
-struct TrimCentre {
-    bool operator==(const TrimCentre&) const = default;
-};
-struct NozzleStep {
-    bool down = false;
-    bool operator==(const NozzleStep&) const = default;
-};
-struct NozzlePreset {
-    pilot::NozzlePreset preset{};
-    bool operator==(const NozzlePreset&) const = default;
-};
-} // namespace lift
-
-using LiftCommand =
-    std::variant<lift::SetStability, lift::CycleStability, lift::TrimSet, lift::TrimAdjust,
-                 lift::TrimCentre, lift::NozzleStep, lift::NozzlePreset>;
+constexpr lift::SetStability set_stability(StabilityLevel level) {
+    return lift::SetStability{.level = std::to_underlying(level)};
+}
+constexpr lift::TrimAdjust trim_adjust(TrimAxis axis, double change) {
+    return lift::TrimAdjust{.axis = std::to_underlying(axis), .change = change};
+}
+// The named trim axis of a byte; none for a byte outside the names.
+constexpr std::optional<TrimAxis> trim_axis_of(std::uint8_t axis) {
+    if (axis >= kTrimAxisCount)
+        return std::nullopt;
+    return static_cast<TrimAxis>(axis);
+}
 
 // Discrete pilot commands; the variant index is the stored discriminant (0..8).
 namespace command {
-struct Eject {
-    bool operator==(const Eject&) const = default;
-};
-struct Toggle {
-    Switch target{};
-    bool operator==(const Toggle&) const = default;
-};
-struct Set {
-    Switch target{};
-    bool on = false;
-    bool operator==(const Set&) const = default;
-};
-struct Throttle {
-    double value = 0;
-    bool operator==(const Throttle&) const = default;
-};
-struct AdjustThrottle {
-    double value = 0;
-    bool operator==(const AdjustThrottle&) const = default;
-};
-struct SetAxis {
-    FlightAxis axis{};
-    double value = 0;
-    bool operator==(const SetAxis&) const = default;
-};
-struct AdjustAxis {
-    FlightAxis axis{};
-    double value = 0;
-    bool operator==(const AdjustAxis&) const = default;
-};
-struct NeutralVector {
-    bool operator==(const NeutralVector&) const = default;
-};
-struct Lift {
-    LiftCommand command;
-    bool operator==(const Lift&) const = default;
-};
+using kerv_sim::flight::input::AdjustAxis;
+using kerv_sim::flight::input::AdjustThrottle;
+using kerv_sim::flight::input::Eject;
+using kerv_sim::flight::input::Lift;
+using kerv_sim::flight::input::NeutralVector;
+using kerv_sim::flight::input::Set;
+using kerv_sim::flight::input::SetAxis;
+using kerv_sim::flight::input::Throttle;
+using kerv_sim::flight::input::Toggle;
 } // namespace command
 
-using PilotCommand = std::variant<command::Eject, command::Toggle, command::Set, command::Throttle,
-                                  command::AdjustThrottle, command::SetAxis, command::AdjustAxis,
-                                  command::NeutralVector, command::Lift>;
+using PilotCommand = kerv_sim::flight::input::PilotAction;
 
 // The pilot's input of one tick. Optional values are absent when no control sets them; the
 // lever arrays follow FlightAxis order.

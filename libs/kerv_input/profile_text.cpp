@@ -10,7 +10,6 @@ namespace kerv_input::profile_text {
 namespace {
 
 using namespace std::string_view_literals;
-using pilot::NozzlePreset;
 using pilot::StabilityLevel;
 using pilot::TrimAxis;
 namespace cmd = pilot::command;
@@ -49,7 +48,8 @@ constexpr std::array<std::string_view, pilot::kSwitchCount> kSwitchTexts{
 constexpr std::array<std::string_view, pilot::kFlightAxisCount> kFlightAxisTexts{
     "vector-pitch", "vector-yaw", "conversion", "collective"};
 
-constexpr std::array<std::string_view, 3> kTrimAxisTexts{"pitch", "roll", "pedal"};
+constexpr std::array<std::string_view, pilot::kTrimAxisCount> kTrimAxisTexts{"pitch", "roll",
+                                                                             "pedal"};
 
 struct LiftText {
     std::string_view text;
@@ -58,16 +58,16 @@ struct LiftText {
 
 const std::vector<LiftText>& lift_texts() {
     static const std::vector<LiftText> texts{
-        {"stability-level=off", lift::SetStability{StabilityLevel::Off}},
-        {"stability-level=damper", lift::SetStability{StabilityLevel::Damper}},
-        {"stability-level=attitude", lift::SetStability{StabilityLevel::Attitude}},
+        {"stability-level=off", pilot::set_stability(StabilityLevel::Off)},
+        {"stability-level=damper", pilot::set_stability(StabilityLevel::Damper)},
+        {"stability-level=attitude", pilot::set_stability(StabilityLevel::Attitude)},
         {"stability-level", lift::CycleStability{}},
         {"trim-set", lift::TrimSet{}},
         {"trim-centre", lift::TrimCentre{}},
         {"nozzle-step-up", lift::NozzleStep{false}},
         {"nozzle-step-down", lift::NozzleStep{true}},
-        {"nozzle-preset-forward", lift::NozzlePreset{NozzlePreset::Forward}},
-        {"nozzle-preset-vertical", lift::NozzlePreset{NozzlePreset::Vertical}},
+        {"nozzle-preset-forward", lift::NozzlePreset{.vertical = false}},
+        {"nozzle-preset-vertical", lift::NozzlePreset{.vertical = true}},
     };
     return texts;
 }
@@ -385,7 +385,7 @@ std::optional<Switch> toggled_switch(const BindingAction& action) {
     const auto* toggle = std::get_if<cmd::Toggle>(pilot);
     if (toggle == nullptr)
         return std::nullopt;
-    return toggle->target;
+    return toggle->which;
 }
 
 std::string_view control_axis_text(ControlAxis axis) {
@@ -412,6 +412,13 @@ std::optional<FlightAxis> flight_axis_from_text(std::string_view word) {
     for (std::size_t i = 0; i < kFlightAxisTexts.size(); ++i)
         if (word == kFlightAxisTexts[i])
             return static_cast<FlightAxis>(i);
+    return std::nullopt;
+}
+
+std::optional<TrimAxis> trim_axis_from_text(std::string_view word) {
+    for (std::size_t i = 0; i < kTrimAxisTexts.size(); ++i)
+        if (word == kTrimAxisTexts[i])
+            return static_cast<TrimAxis>(i);
     return std::nullopt;
 }
 
@@ -625,8 +632,8 @@ std::string action_text(const BindingAction& action) {
     if (std::holds_alternative<cmd::Eject>(pilot))
         return "eject";
     if (const auto* toggle = std::get_if<cmd::Toggle>(&pilot))
-        return static_cast<std::size_t>(toggle->target) < kSwitchTexts.size()
-                   ? std::string(switch_text(toggle->target))
+        return static_cast<std::size_t>(toggle->which) < kSwitchTexts.size()
+                   ? std::string(switch_text(toggle->which))
                    : unsupported;
     if (const auto* throttle = std::get_if<cmd::Throttle>(&pilot))
         return "throttle=" + number(throttle->value);
@@ -636,12 +643,12 @@ std::string action_text(const BindingAction& action) {
                    : unsupported;
     if (const auto* step = std::get_if<cmd::AdjustAxis>(&pilot))
         return static_cast<std::size_t>(step->axis) < kFlightAxisTexts.size()
-                   ? std::string(flight_axis_text(step->axis)) + "-step=" + number(step->value)
+                   ? std::string(flight_axis_text(step->axis)) + "-step=" + number(step->change)
                    : unsupported;
     if (std::holds_alternative<cmd::NeutralVector>(pilot))
         return "neutral-vector";
     if (const auto* lift = std::get_if<cmd::Lift>(&pilot))
-        return lift_action_text(lift->command).value_or(unsupported);
+        return lift_action_text(lift->action).value_or(unsupported);
     return unsupported; // Set, AdjustThrottle
 }
 

@@ -159,6 +159,7 @@ std::string_view flight_axis_text(FlightAxis axis);
 std::string_view trim_axis_text(pilot::TrimAxis axis);
 std::optional<Switch> switch_from_text(std::string_view word);
 std::optional<FlightAxis> flight_axis_from_text(std::string_view word);
+std::optional<pilot::TrimAxis> trim_axis_from_text(std::string_view word);
 std::optional<LiftCommand> lift_command_from_text(std::string_view word);
 
 // The fixed interface command words (108).

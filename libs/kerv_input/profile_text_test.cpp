@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -308,6 +309,9 @@ TEST(InputProfile, Actions) {
         {"instrument-1-control-5", "unknown action instrument-1-control-5"},
         {"hover-hold", ""},
         {"stability-level=damper", ""},
+        {"stability-level=2", "unknown action stability-level=2"},
+        {"stability-level=3", "unknown action stability-level=3"},
+        {"nozzle-preset-up", "unknown action nozzle-preset-up"},
         {"trim-set", ""},
         {"Eject", "unknown action Eject"},
     };
@@ -326,6 +330,32 @@ TEST(InputProfile, Actions) {
               (BindingAction{PilotCommand{cmd::AdjustAxis{FlightAxis::Collective, -1}}}));
 }
 
+// The lift command words name the byte and flag values the flight step reads.
+TEST(InputProfile, LiftWordsGiveTheFlightStepsValues) {
+    const std::vector<std::pair<std::string_view, LiftCommand>> cases{
+        {"stability-level=off", lift::SetStability{.level = 0}},
+        {"stability-level=damper", lift::SetStability{.level = 1}},
+        {"stability-level=attitude", lift::SetStability{.level = 2}},
+        {"nozzle-step-up", lift::NozzleStep{.down = false}},
+        {"nozzle-step-down", lift::NozzleStep{.down = true}},
+        {"nozzle-preset-forward", lift::NozzlePreset{.vertical = false}},
+        {"nozzle-preset-vertical", lift::NozzlePreset{.vertical = true}},
+    };
+    for (const auto& [word, command] : cases) {
+        EXPECT_EQ(parse_binding_action(word).value(),
+                  (BindingAction{PilotCommand{cmd::Lift{command}}}))
+            << word;
+        EXPECT_EQ(lift_action_text(command), std::string(word));
+    }
+    EXPECT_EQ(trim_axis_from_text("pedal"), kerv_input::pilot::TrimAxis::Pedal);
+    EXPECT_EQ(kerv_input::pilot::trim_adjust(kerv_input::pilot::TrimAxis::Pedal, 0.5),
+              (lift::TrimAdjust{.axis = 2, .change = 0.5}));
+    EXPECT_EQ(trim_axis_from_text("yaw"), std::nullopt);
+    // Stability bytes beyond attitude have no word.
+    EXPECT_EQ(lift_action_text(lift::SetStability{.level = 3}), std::nullopt);
+    EXPECT_EQ(lift_action_text(lift::SetStability{.level = 255}), std::nullopt);
+}
+
 TEST(InputProfile, FixedWordsAllParseAndNameThemselves) {
     const auto& words = fixed_command_words();
     EXPECT_EQ(words.size(), 108u);
@@ -342,7 +372,10 @@ TEST(InputProfile, ActionsWithoutTextFormCannotBeWritten) {
     const std::vector<PilotCommand> commands{
         cmd::Set{Switch::Gear, true},
         cmd::AdjustThrottle{0.1},
-        cmd::Lift{lift::TrimAdjust{kerv_input::pilot::TrimAxis::Roll, 0.1}},
+        cmd::Lift{kerv_input::pilot::trim_adjust(kerv_input::pilot::TrimAxis::Roll, 0.1)},
+        cmd::Lift{lift::SetStability{.level = 3}},
+        cmd::Toggle{static_cast<Switch>(kerv_input::pilot::kSwitchCount)},
+        cmd::SetAxis{static_cast<FlightAxis>(kerv_input::pilot::kFlightAxisCount), 0.5},
     };
     for (const auto& command : commands) {
         EXPECT_EQ(action_text(BindingAction{command}), "unsupported");

@@ -39,14 +39,14 @@ bool command_is_valid(const pilot::PilotCommand& command) {
     if (const auto* t = std::get_if<cmd::Throttle>(&command))
         return within(t->value, 0, 1);
     if (const auto* a = std::get_if<cmd::AdjustThrottle>(&command))
-        return within(a->value, -1, 1);
+        return within(a->change, -1, 1);
     if (const auto* s = std::get_if<cmd::SetAxis>(&command))
         return within(s->value, lever_low(static_cast<std::size_t>(s->axis)), 1);
     if (const auto* a = std::get_if<cmd::AdjustAxis>(&command))
-        return within(a->value, -1, 1);
+        return within(a->change, -1, 1);
     if (const auto* l = std::get_if<cmd::Lift>(&command))
-        if (const auto* trim = std::get_if<lift::TrimAdjust>(&l->command))
-            return within(trim->value, -1, 1);
+        if (const auto* trim = std::get_if<lift::TrimAdjust>(&l->action))
+            return within(trim->change, -1, 1);
     return true;
 }
 
@@ -133,15 +133,11 @@ bool read_token(std::string_view token, int version, PilotInput& record,
             return true;
         }
         if (parts[0] == "trim") {
-            static constexpr std::array<std::string_view, 3> kAxes{"pitch", "roll", "pedal"};
-            std::optional<pilot::TrimAxis> axis;
-            for (std::size_t i = 0; i < kAxes.size(); ++i)
-                if (parts[1] == kAxes[i])
-                    axis = static_cast<pilot::TrimAxis>(i);
+            const auto axis = profile_text::trim_axis_from_text(parts[1]);
             const auto x = number(parts[2]);
             if (!axis.has_value() || !x.has_value() || early)
                 return false;
-            record.commands.push_back(cmd::Lift{lift::TrimAdjust{*axis, *x}});
+            record.commands.push_back(cmd::Lift{pilot::trim_adjust(*axis, *x)});
             return true;
         }
         if (parts[0] == "axis-set" || parts[0] == "axis-adjust") {
@@ -209,44 +205,46 @@ std::string command_token(const pilot::PilotCommand& command) {
     if (std::holds_alternative<cmd::Eject>(command))
         return "eject";
     if (const auto* t = std::get_if<cmd::Toggle>(&command))
-        return "toggle:" + std::string(switch_text(t->target));
+        return "toggle:" + std::string(switch_text(t->which));
     if (const auto* s = std::get_if<cmd::Set>(&command))
-        return "set:" + std::string(switch_text(s->target)) + (s->on ? ":1" : ":0");
+        return "set:" + std::string(switch_text(s->which)) + (s->on ? ":1" : ":0");
     if (const auto* t = std::get_if<cmd::Throttle>(&command))
         return "throttle:" + num(t->value);
     if (const auto* a = std::get_if<cmd::AdjustThrottle>(&command))
-        return "adjust:" + num(a->value);
+        return "adjust:" + num(a->change);
     if (const auto* s = std::get_if<cmd::SetAxis>(&command))
         return "axis-set:" + std::string(flight_axis_text(s->axis)) + ":" + num(s->value);
     if (const auto* a = std::get_if<cmd::AdjustAxis>(&command))
-        return "axis-adjust:" + std::string(flight_axis_text(a->axis)) + ":" + num(a->value);
+        return "axis-adjust:" + std::string(flight_axis_text(a->axis)) + ":" + num(a->change);
     if (std::holds_alternative<cmd::NeutralVector>(command))
         return "neutral-vector";
-    const auto& lift_command = std::get<cmd::Lift>(command).command;
+    const auto& lift_command = std::get<cmd::Lift>(command).action;
     if (const auto* trim = std::get_if<lift::TrimAdjust>(&lift_command))
-        return "trim:" + std::string(profile_text::trim_axis_text(trim->axis)) + ":" +
-               num(trim->value);
+        return "trim:" +
+               std::string(profile_text::trim_axis_text(static_cast<pilot::TrimAxis>(trim->axis))) +
+               ":" + num(trim->change);
     return "lift-command:" + profile_text::lift_action_text(lift_command).value_or("");
 }
 
 bool enums_in_range(const pilot::PilotCommand& command) {
-    // Values outside the enumerations have no token; they can only come from a cast.
+    // Switches and levers outside their enumerations, and trim axis and stability level bytes
+    // outside their names, have no token.
     const auto sw_ok = [](Switch s) { return static_cast<std::size_t>(s) < pilot::kSwitchCount; };
     const auto axis_ok = [](FlightAxis a) {
         return static_cast<std::size_t>(a) < pilot::kFlightAxisCount;
     };
     if (const auto* t = std::get_if<cmd::Toggle>(&command))
-        return sw_ok(t->target);
+        return sw_ok(t->which);
     if (const auto* s = std::get_if<cmd::Set>(&command))
-        return sw_ok(s->target);
+        return sw_ok(s->which);
     if (const auto* s = std::get_if<cmd::SetAxis>(&command))
         return axis_ok(s->axis);
     if (const auto* a = std::get_if<cmd::AdjustAxis>(&command))
         return axis_ok(a->axis);
     if (const auto* l = std::get_if<cmd::Lift>(&command)) {
-        if (const auto* trim = std::get_if<lift::TrimAdjust>(&l->command))
-            return static_cast<std::size_t>(trim->axis) < 3;
-        return profile_text::lift_action_text(l->command).has_value();
+        if (const auto* trim = std::get_if<lift::TrimAdjust>(&l->action))
+            return pilot::trim_axis_of(trim->axis).has_value();
+        return profile_text::lift_action_text(l->action).has_value();
     }
     return true;
 }

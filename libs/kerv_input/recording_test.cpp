@@ -67,6 +67,11 @@ TEST(PilotTape, Tokens) {
         {"lift-command:trim-set", true, false},
         {"trim:roll:-0.5", true, false},
         {"trim:roll:1.5", false, false},
+        {"trim:yaw:0.5", false, false},
+        {"trim:2:0.5", false, false},
+        {"lift-command:stability-level=attitude", true, false},
+        {"lift-command:stability-level=3", false, false},
+        {"lift-command:nozzle-preset-vertical", true, false},
         {"toggle:eject", false, false},
         {"toggle:gear:1", false, false},
         {"eject neutral-vector", true, true},
@@ -124,13 +129,13 @@ PilotInput busy_record() {
         cmd::SetAxis{FlightAxis::VectorYaw, -0.5},
         cmd::AdjustAxis{FlightAxis::Collective, 0.01},
         cmd::NeutralVector{},
-        cmd::Lift{lift::SetStability{kerv_input::pilot::StabilityLevel::Attitude}},
+        cmd::Lift{kerv_input::pilot::set_stability(kerv_input::pilot::StabilityLevel::Attitude)},
         cmd::Lift{lift::CycleStability{}},
         cmd::Lift{lift::TrimSet{}},
-        cmd::Lift{lift::TrimAdjust{kerv_input::pilot::TrimAxis::Pedal, -0.0}},
+        cmd::Lift{kerv_input::pilot::trim_adjust(kerv_input::pilot::TrimAxis::Pedal, -0.0)},
         cmd::Lift{lift::TrimCentre{}},
         cmd::Lift{lift::NozzleStep{true}},
-        cmd::Lift{lift::NozzlePreset{kerv_input::pilot::NozzlePreset::Forward}},
+        cmd::Lift{lift::NozzlePreset{.vertical = false}},
     };
     return in;
 }
@@ -157,7 +162,7 @@ TEST(PilotTape, WrittenRecordsReadBackBitForBit) {
     expect_same_bits(r.lever_rates[0], -0.0);
     expect_same_bits(*r.lever_positions[1], -0.0);
     expect_same_bits(std::get<cmd::Throttle>(r.commands[3]).value, -0.0);
-    expect_same_bits(std::get<lift::TrimAdjust>(std::get<cmd::Lift>(r.commands[11]).command).value,
+    expect_same_bits(std::get<lift::TrimAdjust>(std::get<cmd::Lift>(r.commands[11]).action).change,
                      -0.0);
     EXPECT_EQ((*back)[1], PilotInput{});
 }
@@ -191,6 +196,38 @@ TEST(PilotTape, WriterRefusesWhatTheReaderWould) {
     const auto failed = write_tape_record(broken, 1, PilotInput{});
     ASSERT_FALSE(failed.has_value());
     EXPECT_EQ(failed.error().kind, TapeError::Kind::Io);
+}
+
+// The simulation keeps the stability level and the trim axis as bytes and the lever and switch
+// as enumerations; values with no name in the tape are refused before anything is written.
+TEST(PilotTape, WriterRefusesValuesWithoutNames) {
+    const std::vector<PilotCommand> unnamed{
+        cmd::Lift{lift::SetStability{.level = 3}},
+        cmd::Lift{lift::SetStability{.level = 255}},
+        cmd::Lift{lift::TrimAdjust{.axis = 3, .change = 0.1}},
+        cmd::Toggle{static_cast<Switch>(kerv_input::pilot::kSwitchCount)},
+        cmd::Set{static_cast<Switch>(kerv_input::pilot::kSwitchCount), true},
+        cmd::SetAxis{static_cast<FlightAxis>(kerv_input::pilot::kFlightAxisCount), 0.5},
+        cmd::AdjustAxis{static_cast<FlightAxis>(kerv_input::pilot::kFlightAxisCount), 0.5},
+    };
+    for (const auto& command : unnamed) {
+        PilotInput in;
+        in.commands = {cmd::Eject{}, command};
+        EXPECT_TRUE(validate_pilot_input(in)) << command.index();
+        std::ostringstream out;
+        EXPECT_EQ(write_tape_record(out, 1, in), std::unexpected(invalid_tape_error()))
+            << command.index();
+        EXPECT_TRUE(out.str().empty());
+    }
+    // The last named values are written and read back.
+    PilotInput named;
+    named.commands = {cmd::Lift{lift::SetStability{.level = 2}},
+                      cmd::Lift{lift::TrimAdjust{.axis = 2, .change = 0.1}}};
+    const auto line = format_tape_record(1, named);
+    ASSERT_TRUE(line.has_value());
+    EXPECT_NE(line->find(" lift-command:stability-level=attitude trim:pedal:0.1\n"),
+              std::string::npos);
+    EXPECT_EQ(read("kerv-pilot 3\n" + *line).value().front(), named);
 }
 
 TEST(PilotTape, LineAndSizeLimits) {
