@@ -52,7 +52,9 @@ enter_hybrid_mode(state::FlightState& state,
     if (!rng)
         return std::unexpected(rng.error());
     state.native_rng = *rng;
-    state.native = state::NativeState{std::nullopt, std::move(record), std::nullopt};
+    state::NativeState native;
+    native.model = std::move(record);
+    state.native = std::move(native);
     return {};
 }
 

@@ -32,13 +32,46 @@
 
 namespace kerv_sim::flight::state {
 
+// What the last native tick produced, for traces and displays.
+struct NativeReadout {
+    // Native ticks run.
+    std::uint64_t steps = 0;
+    // The native model's own load factor and its lift over weight, g.
+    double native_load = 0.0;
+    double lift_load = 0.0;
+    // The load along the body's up axis from the change of velocity over the tick, g.
+    double measured_load = 0.0;
+    // The departure record's body rates and the control reaction rates, rad/s.
+    std::array<double, 3> body_rates{};
+    std::array<double, 3> control_rates{};
+    double yaw_axis = 0.0;
+    double yaw_lag = 0.0;
+    double tail = 0.0;
+    double stall_fraction = 0.0;
+    std::uint8_t departure_stage = 0;
+    // Vertical air velocity, ft/s.
+    double vertical_air_fps = 0.0;
+
+    bool operator==(const NativeReadout&) const = default;
+};
+
 // The native (retail fixed-point) flight mode of a state.
 struct NativeState {
     // None while native stepping works; else the text of the failure that stopped it.
     std::optional<std::string> error;
     std::shared_ptr<const models::config::NativeConfiguration> model;
     // The retail model's own state; its departure record carries the native departure stage.
+    // None until the first native tick fills it from the flight state.
     std::optional<kerv_formats::flight_model::tick::NativeFlightState> block;
+    // The native sine and arctangent tables, shared read-only by every aircraft.
+    std::shared_ptr<const kerv_formats::flight_model::NativeTables> tables;
+    // Native time since native flight began, 1/256 s, and the fraction of a unit carried
+    // between ticks, in 1/120 of a unit (always below 120).
+    std::int32_t clock_t = 0;
+    std::uint16_t clock_remainder = 0;
+    // The last native tick's output; none before the first succeeds.
+    std::optional<kerv_formats::flight_model::tick::NativeDiagnosticOutput> last_output;
+    NativeReadout readout;
 };
 
 // Carried with the state and saved with it; nothing in the flight step reads it.
