@@ -2,11 +2,15 @@
 
 #include "kerv_sim/aircraft_systems/handling.hpp"
 #include "kerv_sim/flight/actions.hpp"
+#include "kerv_sim/flight/airframe_path.hpp"
 #include "kerv_sim/flight/autopilot_step.hpp"
 #include "kerv_sim/flight/ejection.hpp"
 #include "kerv_sim/flight/engine.hpp"
 #include "kerv_sim/flight/fuel.hpp"
 #include "kerv_sim/flight/jolt.hpp"
+#include "kerv_sim/flight/powered/controls.hpp"
+#include "kerv_sim/flight/powered/step.hpp"
+#include "kerv_sim/flight/slow_systems.hpp"
 #include "kerv_sim/flight/wreck.hpp"
 #include "kerv_sim/geometry.hpp"
 #include "kerv_sim/math.hpp"
@@ -174,32 +178,83 @@ FlightInput commands_and_hover_hold(FlightState& state, const FlightInput& input
     return first;
 }
 
-// The researched path of an intact aircraft in researched mode.
-void researched_path(FlightState& state, const model::FlightModelHandle& handle,
-                     const FlightInput& controls, const ShapedControls& shaped,
-                     const GroundSample& before_systems, GroundAccess& ground) {
-    (void)handle;
-    (void)controls;
-    (void)shaped;
-    (void)before_systems;
-    (void)ground;
-    state.report.step_outcome =
-        state.research.has_value() ? kResearchedWithModel : kResearchedPlain;
-    throw std::logic_error("the flight step's researched path needs update_slow_systems, which "
-                           "is not available yet");
+// The telemetry the flight step hands the powered step: the figures it already has, every other
+// figure as a reset report leaves it.
+report::Telemetry powered_telemetry(const FlightState& state,
+                                    const slow_systems::SlowSystems& slow,
+                                    const ShapedControls& shaped) {
+    report::Telemetry t;
+    t.surface.altitude_ft = state.position_ft[1];
+    t.surface.airspeed_fps = state.airspeed_fps;
+    t.surface.wind_fps = slow.surface.wind_fps;
+    t.surface.ground_speed_fps = slow.ground_speed_fps;
+    t.surface.runway_assessed = slow.runway_assessed();
+    const std::array<std::pair<double, bool>, 4> deployables{
+        std::pair{state.gear_position, state.gear_down},
+        std::pair{state.flaps_position, state.flaps_down},
+        std::pair{state.airbrake_position, state.airbrake_out},
+        std::pair{state.hook_position, state.hook_down}};
+    for (std::size_t i = 0; i < deployables.size(); ++i)
+        t.deployments[i] = {deployables[i].first, slow.deployment_status[i],
+                            static_cast<std::uint8_t>(deployables[i].second ? 1 : 0)};
+    t.crosswind = {slow.taxi_factor, slow.crosswind, slow.assessment};
+    t.damage = {state.control_damage, shaped.handling};
+    t.engine.status_code = 7;
+    return t;
 }
 
-// The native path of an intact aircraft in native mode.
+// The researched path of an intact aircraft in researched mode: the slow systems, then the
+// powered step for a variety aircraft with powered lift and a research model, else the airframe
+// path.
+void researched_path(FlightState& state, const model::FlightModelHandle& handle,
+                     const FlightInput& controls, const ShapedControls& shaped,
+                     const GroundSample& before_systems, GroundAccess& ground,
+                     gear_contact::GearContact& contact) {
+    state.report.step_outcome =
+        state.research.has_value() ? kResearchedWithModel : kResearchedPlain;
+    const slow_systems::SlowSystems slow =
+        slow_systems::update_slow_systems(state, handle, ground.under(state), controls);
+    const auto& configuration = *models::variety::model_configuration(handle);
+
+    const auto* variety = std::get_if<models::variety::VarietyFlightModel>(&handle);
+    if (state.research.has_value() && variety != nullptr && variety->lift != nullptr) {
+        const powered::controls::Stick trimmed = powered::controls::apply_control_trim(
+            state, {shaped.pitch_out, shaped.roll_out, shaped.yaw_out});
+        report::Telemetry telemetry = powered_telemetry(state, slow, shaped);
+        const powered::params::PoweredLift lift = *variety->lift;
+        powered::step::powered_step(state, lift, configuration, trimmed, before_systems,
+                                    slow.crosswind, telemetry, ground.memo(), ground.query(),
+                                    contact, slow.afterburner_lit,
+                                    slow.fuel_flow_lbs_per_second);
+        return;
+    }
+
+    airframe_path::AirframePathInputs inputs;
+    inputs.shaped_stick = {shaped.pitch_out, shaped.roll_out, shaped.yaw_out};
+    inputs.handling = shaped.handling;
+    inputs.research_record = airframe_path::research_record_of(configuration);
+    const airframe_path::GroundAt ground_at = [&ground](double x_ft, double z_ft) {
+        return ground.sample(x_ft, z_ft);
+    };
+    airframe_path::airframe_path(state, handle, slow, inputs, ground_at, contact);
+}
+
+// The native path of an intact aircraft in native mode: the native step is all or nothing; its
+// failure stops native stepping for good.
 void native_path(FlightState& state, const FlightInput& working, GroundAccess& ground) {
-    (void)working;
-    (void)ground;
-    (void)state;
-    throw std::logic_error("the flight step's native path needs native_step, which is not "
-                           "available yet");
+    const auto moved =
+        native::flight_step::native_step(state, working, ground.memo(), ground.query());
+    if (moved.has_value()) {
+        state.report.step_outcome = kNativeStepped;
+        return;
+    }
+    state.native->error = moved.error().message;
+    state.report.step_outcome = kNativeStopped;
 }
 
 // The main block: the systems, control damage, the throttle capture and a flight model.
-void main_block(FlightState& state, const FlightInput& first, GroundAccess& ground) {
+void main_block(FlightState& state, const FlightInput& first, GroundAccess& ground,
+                gear_contact::GearContact& contact) {
     FlightInput working = input::sanitized(first);
     fuel::update_weight_envelope_scale(state);
 
@@ -242,6 +297,9 @@ void main_block(FlightState& state, const FlightInput& first, GroundAccess& grou
             actions::apply_pilot_action(state, input::Throttle{*third.throttle});
         for (const auto& action : third.actions)
             actions::apply_pilot_action(state, action);
+        if (actions::lift_handling(state) != nullptr)
+            powered::controls::apply_lever_commands(state,
+                                                    powered::controls::lever_commands_of(third));
         // Read through a copy of the handle, so a rebuilt configuration cannot pull the model
         // away under the path.
         const model::FlightModelHandle handle = state.model;
@@ -249,7 +307,7 @@ void main_block(FlightState& state, const FlightInput& first, GroundAccess& grou
             state.report.step_outcome = kDestroyedBySystems;
             return;
         }
-        researched_path(state, handle, third, shaped, before_systems, ground);
+        researched_path(state, handle, third, shaped, before_systems, ground, contact);
         return;
     }
     if (state.destroyed) {
@@ -359,7 +417,8 @@ void run_aircraft_systems_step(FlightState& state) {
         state.destroyed = true;
 }
 
-void flight_step(FlightState& state, const FlightInput& input, GroundAccess& ground) {
+void flight_step(FlightState& state, const FlightInput& input, GroundAccess& ground,
+                 gear_contact::GearContact& contact) {
     for (const auto& action : input.actions)
         if (std::holds_alternative<input::Eject>(action))
             ejection::eject_command(state);
@@ -377,7 +436,7 @@ void flight_step(FlightState& state, const FlightInput& input, GroundAccess& gro
     const FlightInput first = commands_and_hover_hold(state, input, ground);
 
     if (!state.destroyed && !(state.native.has_value() && state.native->error.has_value()))
-        main_block(state, first, ground);
+        main_block(state, first, ground, contact);
     else
         state.report.step_outcome = kNativeStopped;
 

@@ -8,9 +8,11 @@
 // The step is written once over the ground query. Every ground sample of a step goes through
 // the step's `GroundMemo`, so repeated samples at one point ask the query once.
 
+#include "kerv_sim/flight/gear_contact.hpp"
 #include "kerv_sim/flight/ground.hpp"
 #include "kerv_sim/flight/input.hpp"
 #include "kerv_sim/flight/state.hpp"
+#include "kerv_sim/native/flight_step.hpp"
 
 #include <array>
 #include <cstdint>
@@ -19,22 +21,7 @@ namespace kerv_sim::flight::step {
 
 // A borrowed ground query: calls the caller's query object, which must outlive it. Copying it
 // copies the reference; it never allocates.
-class QueryRef {
-public:
-    template <ground::GroundQuery Q>
-    explicit QueryRef(const Q& query)
-        : context_(&query), call_([](const void* c, double x_ft, double z_ft) -> input::GroundSample {
-              return (*static_cast<const Q*>(c))(x_ft, z_ft);
-          }) {}
-
-    input::GroundSample operator()(double x_ft, double z_ft) const {
-        return call_(context_, x_ft, z_ft);
-    }
-
-private:
-    const void* context_;
-    input::GroundSample (*call_)(const void*, double, double);
-};
+using QueryRef = native::flight_step::GroundSampler;
 
 // The ground access of one step: the caller's query through the step's memo.
 class GroundAccess {
@@ -85,15 +72,16 @@ ShapedControls shape_controls(const std::array<double, 3>& control_damage, doubl
 void run_aircraft_systems_step(state::FlightState& state);
 
 // One tick of the aircraft. `memo` is empty at the start of every step; the caller's input is
-// only read.
+// only read. `contact` is the aircraft's gear-contact record, kept by the owner of the state
+// beside it from one step to the next.
 void flight_step(state::FlightState& state, const input::FlightInput& input,
-                 GroundAccess& ground);
+                 GroundAccess& ground, gear_contact::GearContact& contact);
 
 template <ground::GroundQuery Q>
 void flight_step(state::FlightState& state, const input::FlightInput& input,
-                 input::GroundMemo& memo, const Q& query) {
+                 input::GroundMemo& memo, const Q& query, gear_contact::GearContact& contact) {
     GroundAccess ground(memo, QueryRef(query));
-    flight_step(state, input, ground);
+    flight_step(state, input, ground, contact);
 }
 
 } // namespace kerv_sim::flight::step

@@ -17,7 +17,7 @@ bool fixed_gear(const model::FlightModelHandle& model) {
 } // namespace
 
 void flight_step_entry(state::FlightState& state, const input::FlightInput& input,
-                       QueryRef ground) {
+                       QueryRef ground, gear_contact::GearContact& contact) {
     state.report = report::StepReport{};
     if (fixed_gear(state.model)) {
         state.gear_down = true;
@@ -27,7 +27,7 @@ void flight_step_entry(state::FlightState& state, const input::FlightInput& inpu
 
     input::GroundMemo memo;
     GroundAccess access(memo, ground);
-    flight_step(state, input, access);
+    flight_step(state, input, access, contact);
 
     if (hover_hold_before && state.autopilot.mode != autopilot::AutopilotMode::HoverHold)
         aircraft_systems::push_system_message(state.systems, kHoverHoldOffMessage);

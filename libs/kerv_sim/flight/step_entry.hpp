@@ -13,13 +13,15 @@ namespace kerv_sim::flight::step {
 
 inline constexpr const char* kHoverHoldOffMessage = "Hover hold off";
 
-// One call steps one aircraft once.
+// One call steps one aircraft once. `contact` is the aircraft's gear-contact record (see
+// `flight_step`).
 void flight_step_entry(state::FlightState& state, const input::FlightInput& input,
-                       QueryRef ground);
+                       QueryRef ground, gear_contact::GearContact& contact);
 
 template <ground::GroundQuery Q>
-void flight_step_entry(state::FlightState& state, const input::FlightInput& input, Q ground) {
-    flight_step_entry(state, input, QueryRef(ground));
+void flight_step_entry(state::FlightState& state, const input::FlightInput& input, Q ground,
+                       gear_contact::GearContact& contact) {
+    flight_step_entry(state, input, QueryRef(ground), contact);
 }
 
 } // namespace kerv_sim::flight::step

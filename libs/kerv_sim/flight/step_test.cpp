@@ -4,7 +4,11 @@
 #include "kerv_sim/flight/ejection.hpp"
 #include "kerv_sim/flight/seats.hpp"
 #include "kerv_sim/flight/service_fixtures.hpp"
+#include "kerv_sim/flight/services.hpp"
+#include "kerv_sim/flight/trace.hpp"
 #include "kerv_sim/flight/wreck.hpp"
+#include "kerv_sim/checkpoint/flight_state.hpp"
+#include "kerv_codec/checksum.hpp"
 
 #include <gtest/gtest.h>
 
@@ -55,7 +59,9 @@ FlightState seated(bool two_seats = false, double altitude_ft = 5000.0) {
 
 // Native stepping stopped: the step runs only the eject, seat, command and closing phases.
 FlightState stopped(FlightState s) {
-    s.native = state::NativeState{std::string("stopped earlier"), nullptr, std::nullopt};
+    state::NativeState native;
+    native.error = "stopped earlier";
+    s.native = std::move(native);
     return s;
 }
 
@@ -65,9 +71,11 @@ FlightInput with_actions(std::vector<input::PilotAction> actions) {
     return in;
 }
 
+// One entry call over a level runway; the gear contact is not looked at by these tests.
 void step_once(FlightState& s, const FlightInput& in, double ground_ft = 0.0) {
     const double height = ground_ft;
-    flight_step_entry(s, in, ground::FlatRunwayAtHeight(height));
+    gear_contact::GearContact contact;
+    flight_step_entry(s, in, ground::FlatRunwayAtHeight(height), contact);
 }
 
 TEST(FlightStepEntry, ResetIsCompleteAndTickIsStamped) {
@@ -397,6 +405,248 @@ TEST(GroundAccess, MemoAsksOncePerPoint) {
     EXPECT_EQ(g.calls, 1);
     access.sample(1.0, 2.5);
     EXPECT_EQ(g.calls, 2);
+}
+
+
+// ---------------------------------------------------------------------------------------------
+// The paths.
+
+// The exact F18 model at 10000 ft, flying the airframe path without research model.
+FlightState f18(double altitude_ft = 10000.0) {
+    auto model = model::select_flight_model(aircraft_record(AircraftId::F18, "F/A-18D", "F18.SH"));
+    if (!model)
+        throw std::logic_error("fixture F18 does not build: " + model.error().message);
+    FlightState s = setup::flight_setup(*model, {1000.0, altitude_ft, -2000.0});
+    s.systems.messages.clear();
+    return s;
+}
+
+// A variety jet (the F-16C) with the research model seeded.
+FlightState f16_researched() {
+    auto model =
+        model::select_flight_model(aircraft_record(AircraftId::F16C, "F-16C", "F16.SH"));
+    if (!model)
+        throw std::logic_error("fixture F-16C does not build: " + model.error().message);
+    FlightState s = setup::flight_setup(*model, {-500.0, 8000.0, 300.0});
+    if (!services::seed_flight_rng(s, 12345))
+        throw std::logic_error("fixture F-16C does not seed");
+    s.systems.messages.clear();
+    return s;
+}
+
+// Fixed ground with a gentle surface wind.
+struct WindyGround {
+    GroundSample operator()(double, double) const {
+        GroundSample sample = ground::level_sample(120.0, false);
+        sample.wind_fps = {8.0, 0.0, -5.0};
+        return sample;
+    }
+};
+
+TEST(FlightStep, AirframePathOutcomesAndTheTickCopy) {
+    gear_contact::GearContact contact;
+    FlightState s = f18();
+    const std::uint64_t tick = s.tick;
+    flight_step_entry(s, FlightInput{}, ground::FlatGroundAtZero{}, contact);
+    EXPECT_EQ(s.report.step_outcome, 6);
+    EXPECT_EQ(s.tick, tick + 1);
+    EXPECT_EQ(s.report.tick, s.tick);
+    EXPECT_TRUE(s.report.telemetry.has_value());
+    EXPECT_TRUE(s.report.controls.has_value());
+
+    // An exact model with the research model takes the airframe path, never the powered step.
+    FlightState r = f18();
+    ASSERT_TRUE(services::seed_flight_rng(r, 1).has_value());
+    flight_step_entry(r, FlightInput{}, ground::FlatGroundAtZero{}, contact);
+    EXPECT_EQ(r.report.step_outcome, 7);
+    EXPECT_TRUE(r.report.telemetry.has_value());
+    EXPECT_EQ(r.report.tick, r.tick);
+}
+
+TEST(FlightStep, AirborneStepAsksTheGroundTwice) {
+    // Once at the start (memo kept through commands, systems and slow systems), once after the
+    // move; the closing checks reuse the second.
+    for (const bool research : {false, true}) {
+        FlightState s = f18();
+        if (research) {
+            ASSERT_TRUE(services::seed_flight_rng(s, 3));
+        }
+        CountingGround counted{0.0};
+        input::GroundMemo memo;
+        gear_contact::GearContact contact;
+        step::flight_step(s, FlightInput{}, memo, counted, contact);
+        EXPECT_EQ(counted.calls, 2) << research;
+    }
+}
+
+TEST(FlightStep, DestroyedBySystemsDoesNotFly) {
+    gear_contact::GearContact contact;
+    FlightState s = f18();
+    s.systems.pilot.dead = true;
+    const auto position = s.position_ft;
+    const std::uint64_t tick = s.tick;
+    flight_step_entry(s, FlightInput{}, ground::FlatGroundAtZero{}, contact);
+    EXPECT_EQ(s.report.step_outcome, 1);
+    EXPECT_TRUE(s.destroyed);
+    EXPECT_EQ(s.tick, tick);
+    EXPECT_EQ(s.position_ft, position);
+    EXPECT_FALSE(s.report.telemetry.has_value());
+    flight_step_entry(s, FlightInput{}, ground::FlatGroundAtZero{}, contact);
+    EXPECT_EQ(s.report.step_outcome, 3);
+    EXPECT_EQ(s.tick, tick + 1);
+}
+
+TEST(FlightStep, NativeStoppedRunsOnlyTheOuterPhases) {
+    gear_contact::GearContact contact;
+    FlightState s = stopped(f18());
+    const auto position = s.position_ft;
+    const std::uint64_t tick = s.tick;
+    FlightInput in;
+    in.pitch = 1.0;
+    in.throttle = 0.2;
+    flight_step_entry(s, in, ground::FlatGroundAtZero{}, contact);
+    EXPECT_EQ(s.report.step_outcome, 0);
+    EXPECT_EQ(s.tick, tick);
+    EXPECT_EQ(s.position_ft, position);
+    EXPECT_NE(s.throttle, 0.2);
+    EXPECT_FALSE(s.report.controls.has_value());
+}
+
+TEST(FlightStep, HeldThrottleRecordsTheRateAndStays) {
+    gear_contact::GearContact contact;
+    FlightState s = f18();
+    kerv_sim::aircraft_systems::apply_system_damage(s.systems, 29, 0.7);
+    ASSERT_TRUE(s.systems.controls.throttle_jam.has_value());
+    FlightInput in;
+    in.throttle_rate = 1.0;
+    flight_step_entry(s, in, ground::FlatGroundAtZero{}, contact);
+    const double throttle = s.throttle;
+    flight_step_entry(s, in, ground::FlatGroundAtZero{}, contact);
+    ASSERT_TRUE(s.report.throttle_capture.has_value());
+    EXPECT_EQ(s.report.throttle_capture->held, *s.systems.controls.throttle_jam);
+    EXPECT_EQ(s.report.throttle_capture->rate, 1.0);
+    EXPECT_FALSE(s.report.throttle_capture->given);
+    EXPECT_EQ(s.throttle, throttle);
+
+    FlightInput given;
+    given.actions = {input::AdjustThrottle{0.1}};
+    flight_step_entry(s, given, ground::FlatGroundAtZero{}, contact);
+    ASSERT_TRUE(s.report.throttle_capture.has_value());
+    EXPECT_TRUE(s.report.throttle_capture->given);
+}
+
+TEST(FlightStep, ControlDamageShapesTheStickTheSystemsSee) {
+    gear_contact::GearContact contact;
+    FlightState s = f18();
+    s.control_damage = {0.0, 0.0, 0.5};
+    FlightInput in;
+    in.pitch = 0.5;
+    in.yaw = 0.5;
+    flight_step_entry(s, in, ground::FlatGroundAtZero{}, contact);
+    ASSERT_TRUE(s.report.controls.has_value());
+    EXPECT_EQ(s.report.controls->stick_before, (report::Axes{0.5, 0.0, 0.5}));
+    ASSERT_TRUE(s.report.telemetry.has_value());
+    const auto& stick = s.report.telemetry->stick;
+    const auto& after = s.report.controls->stick_after;
+    EXPECT_DOUBLE_EQ(stick[0], after[0] * 0.6);
+    EXPECT_DOUBLE_EQ(stick[2], after[2] * 0.6 + 0.075);
+    EXPECT_DOUBLE_EQ(s.report.telemetry->damage.handling[6], 7.5);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Determinism.
+
+// FNV-1a over the coded state (every saved field) and the gear-contact record.
+std::uint64_t state_hash(const FlightState& s, const gear_contact::GearContact& contact) {
+    kerv_codec::BitWriter writer;
+    const auto coded = kerv_sim::checkpoint::flight_state::encode_flight_state(s, writer);
+    if (!coded)
+        throw std::logic_error("state does not code");
+    std::vector<std::uint8_t> bytes(writer.bytes().begin(), writer.bytes().end());
+    for (const std::uint32_t word :
+         {contact.landings_graded, contact.grade_sum, contact.ticks_since_contact,
+          static_cast<std::uint32_t>(contact.on_ground)})
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(static_cast<std::uint8_t>(word >> (8 * i)));
+    return kerv_codec::fnv1a_64(bytes);
+}
+
+// Stick and throttle that change through the flight.
+FlightInput scripted(std::uint64_t t) {
+    FlightInput in;
+    const std::uint64_t phase = t / 100;
+    in.pitch = phase % 4 == 1 ? 0.4 : (phase % 4 == 3 ? -0.25 : 0.05);
+    in.roll = (t / 150) % 3 == 1 ? 0.6 : ((t / 150) % 3 == 2 ? -0.3 : 0.0);
+    in.yaw = t % 400 < 40 ? 0.3 : 0.0;
+    if (t == 250)
+        in.actions.push_back(input::Throttle{1.0});
+    if (t == 400)
+        in.actions.push_back(input::Set{input::Switch::Burner, true});
+    if (t == 640)
+        in.actions.push_back(input::Toggle{input::Switch::Airbrake});
+    if (t == 700)
+        in.throttle = 0.55;
+    if (t >= 900 && t < 960)
+        in.throttle_rate = -1.0;
+    if (t == 1000)
+        in.actions.push_back(input::Toggle{input::Switch::Flaps});
+    return in;
+}
+
+struct FlightRun {
+    std::uint64_t hash = 0;
+    std::vector<std::vector<trace::TraceEntry>> traces;
+    FlightState final_state;
+};
+
+template <class Ground> FlightRun fly(FlightState s, const Ground& ground, int ticks) {
+    FlightRun run;
+    gear_contact::GearContact contact;
+    for (int t = 0; t < ticks; ++t) {
+        flight_step_entry(s, scripted(static_cast<std::uint64_t>(t)), ground, contact);
+        run.traces.push_back(trace::record_flight_trace(s.report));
+    }
+    run.hash = state_hash(s, contact);
+    run.final_state = std::move(s);
+    return run;
+}
+
+TEST(FlightStepDeterminism, ScriptedF18FlightOnTheAirframePath) {
+    const FlightRun a = fly(f18(), ground::FlatGroundAtZero{}, 1200);
+    const FlightRun b = fly(f18(), ground::FlatGroundAtZero{}, 1200);
+    EXPECT_EQ(a.hash, b.hash);
+    EXPECT_EQ(a.traces, b.traces);
+    EXPECT_FALSE(a.final_state.destroyed);
+    EXPECT_EQ(a.final_state.report.step_outcome, 6);
+    EXPECT_EQ(a.final_state.tick, 1200u);
+    EXPECT_EQ(a.hash, 0x7253399973acb5f6ull) << std::hex << a.hash;
+    std::printf("F18 %f %f %f %f\n", a.final_state.position_ft[1], a.final_state.airspeed_fps, a.final_state.fuel_lbs, a.final_state.throttle);
+}
+
+TEST(FlightStepDeterminism, ScriptedVarietyJetWithResearchModel) {
+    const FlightRun a = fly(f16_researched(), WindyGround{}, 1200);
+    const FlightRun b = fly(f16_researched(), WindyGround{}, 1200);
+    EXPECT_EQ(a.hash, b.hash);
+    EXPECT_EQ(a.traces, b.traces);
+    EXPECT_FALSE(a.final_state.destroyed);
+    EXPECT_EQ(a.final_state.report.step_outcome, 7);
+    EXPECT_EQ(a.hash, 0x7e462fb32e8738edull) << std::hex << a.hash;
+    std::printf("F16 %f %f %f %f\n", a.final_state.position_ft[1], a.final_state.airspeed_fps, a.final_state.fuel_lbs, a.final_state.throttle);
+}
+
+TEST(FlightStepDeterminism, CloneSteppedAlikeIsBitIdentical) {
+    gear_contact::GearContact contact;
+    FlightState s = f16_researched();
+    for (std::uint64_t t = 0; t < 300; ++t)
+        flight_step_entry(s, scripted(t), WindyGround{}, contact);
+    FlightState clone = s;
+    gear_contact::GearContact clone_contact = contact;
+    for (std::uint64_t t = 300; t < 600; ++t) {
+        flight_step_entry(s, scripted(t), WindyGround{}, contact);
+        flight_step_entry(clone, scripted(t), WindyGround{}, clone_contact);
+        ASSERT_EQ(clone.report, s.report) << t;
+    }
+    EXPECT_EQ(state_hash(clone, clone_contact), state_hash(s, contact));
 }
 
 } // namespace
