@@ -253,9 +253,12 @@ void native_path(FlightState& state, const FlightInput& working, GroundAccess& g
 }
 
 // The main block: the systems, control damage, the throttle capture and a flight model.
-void main_block(FlightState& state, const FlightInput& first, GroundAccess& ground,
+// `first` is the routed, sanitised input of the commands phase. The working copy and the copy
+// the researched path reads are taken over from it as they are: sanitising a sanitised input
+// changes nothing.
+void main_block(FlightState& state, FlightInput first, GroundAccess& ground,
                 gear_contact::GearContact& contact) {
-    FlightInput working = input::sanitized(first);
+    FlightInput working = std::move(first);
     fuel::update_weight_envelope_scale(state);
 
     const GroundSample before_systems = ground.under(state);
@@ -292,7 +295,7 @@ void main_block(FlightState& state, const FlightInput& first, GroundAccess& grou
     }
 
     if (!state.native.has_value()) {
-        FlightInput third = input::sanitized(working);
+        const FlightInput third = std::move(working);
         if (third.throttle)
             actions::apply_pilot_action(state, input::Throttle{*third.throttle});
         for (const auto& action : third.actions)
@@ -433,10 +436,10 @@ void flight_step(FlightState& state, const FlightInput& input, GroundAccess& gro
         return;
     }
 
-    const FlightInput first = commands_and_hover_hold(state, input, ground);
+    FlightInput first = commands_and_hover_hold(state, input, ground);
 
     if (!state.destroyed && !(state.native.has_value() && state.native->error.has_value()))
-        main_block(state, first, ground, contact);
+        main_block(state, std::move(first), ground, contact);
     else
         state.report.step_outcome = kNativeStopped;
 

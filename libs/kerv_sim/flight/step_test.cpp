@@ -620,7 +620,6 @@ TEST(FlightStepDeterminism, ScriptedF18FlightOnTheAirframePath) {
     EXPECT_EQ(a.final_state.report.step_outcome, 6);
     EXPECT_EQ(a.final_state.tick, 1200u);
     EXPECT_EQ(a.hash, 0x7253399973acb5f6ull) << std::hex << a.hash;
-    std::printf("F18 %f %f %f %f\n", a.final_state.position_ft[1], a.final_state.airspeed_fps, a.final_state.fuel_lbs, a.final_state.throttle);
 }
 
 TEST(FlightStepDeterminism, ScriptedVarietyJetWithResearchModel) {
@@ -631,7 +630,6 @@ TEST(FlightStepDeterminism, ScriptedVarietyJetWithResearchModel) {
     EXPECT_FALSE(a.final_state.destroyed);
     EXPECT_EQ(a.final_state.report.step_outcome, 7);
     EXPECT_EQ(a.hash, 0x7e462fb32e8738edull) << std::hex << a.hash;
-    std::printf("F16 %f %f %f %f\n", a.final_state.position_ft[1], a.final_state.airspeed_fps, a.final_state.fuel_lbs, a.final_state.throttle);
 }
 
 TEST(FlightStepDeterminism, CloneSteppedAlikeIsBitIdentical) {
