@@ -104,12 +104,7 @@ void airframe_path(state::FlightState& state, const model::FlightModelHandle& mo
     const double yaw_lag = state.control_lag[0];
     const double pitch_lag = state.control_lag[1];
 
-    report::Telemetry t;
-    t.surface.altitude_ft = state.position_ft[1];
-    t.surface.airspeed_fps = state.airspeed_fps;
-    t.surface.wind_fps = slow.surface.wind_fps;
-    t.surface.ground_speed_fps = slow.ground_speed_fps;
-    t.surface.runway_assessed = assessed;
+    report::Telemetry t = slow_systems::slow_systems_telemetry(state, slow, handling);
 
     // 1. Limits.
     const airframe::AirframeLimits limits = airframe::airframe_step(state, config);
@@ -163,6 +158,9 @@ void airframe_path(state::FlightState& state, const model::FlightModelHandle& mo
         step_in.entry_rate = state.roll_rate;
         step_in.nose_alignment = rt.alignment;
         step_in.departure_enabled = !state.cheats.no_spins;
+        // Standing on its gear the aircraft can neither stall nor spin: the research model
+        // starts over while the gear contact holds it.
+        rs.reset = rs.on_ground != 0 ? 1 : 0;
         const auto result = research::research_flight_step(rs, inputs.research_record, step_in);
         t.research.result = result;
         t.research.departure_outcome = rs.stage;
@@ -373,14 +371,6 @@ void airframe_path(state::FlightState& state, const model::FlightModelHandle& mo
     t.envelope = {
         vc,          flap_factor, flap_lift, n, rt.stall_factor, stalled_n, state.control_authority,
         wing_damaged};
-    const std::array<std::pair<double, bool>, 4> deployables{
-        std::pair{state.gear_position, state.gear_down},
-        std::pair{state.flaps_position, state.flaps_down},
-        std::pair{state.airbrake_position, state.airbrake_out},
-        std::pair{state.hook_position, state.hook_down}};
-    for (std::size_t i = 0; i < 4; ++i)
-        t.deployments[i] = {deployables[i].first, slow.deployment_status[i],
-                            static_cast<std::uint8_t>(deployables[i].second ? 1 : 0)};
     t.engine.throttle = state.throttle;
     t.engine.afterburner_throttle = config.equipment.afterburner_throttle;
     t.engine.fuel_flow_lbs_per_second = state.engine_running ? slow.fuel_flow_lbs_per_second : 0.0;
@@ -394,8 +384,6 @@ void airframe_path(state::FlightState& state, const model::FlightModelHandle& mo
     t.engine.afterburner_lit = slow.afterburner_lit ? 1 : 0;
     t.engine.unlimited_fuel = state.cheats.unlimited_fuel ? 1 : 0;
     t.native_factors = nf;
-    t.crosswind = {slow.taxi_factor, slow.crosswind, slow.assessment};
-    t.damage = {state.control_damage, handling};
     t.stick = inputs.shaped_stick;
     t.holds = {static_cast<std::uint8_t>(slow.at_rest ? 1 : 0),
                static_cast<std::uint8_t>(held ? 1 : 0)};

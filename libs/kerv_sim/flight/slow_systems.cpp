@@ -8,6 +8,7 @@
 #include "kerv_sim/math.hpp"
 
 #include <stdexcept>
+#include <utility>
 #include <variant>
 
 namespace kerv_sim::flight::slow_systems {
@@ -166,6 +167,27 @@ SlowSystems update_slow_systems(state::FlightState& state, const model::FlightMo
     if (state.engine_running)
         fuel::burn_fuel(state, out.fuel_flow_lbs_per_second * kTickSeconds);
     return out;
+}
+
+report::Telemetry slow_systems_telemetry(const state::FlightState& state, const SlowSystems& slow,
+                                         const std::array<double, 7>& handling) {
+    report::Telemetry t;
+    t.surface.altitude_ft = state.position_ft[1];
+    t.surface.airspeed_fps = state.airspeed_fps;
+    t.surface.wind_fps = slow.surface.wind_fps;
+    t.surface.ground_speed_fps = slow.ground_speed_fps;
+    t.surface.runway_assessed = slow.runway_assessed();
+    const std::array<std::pair<double, bool>, 4> deployables{
+        std::pair{state.gear_position, state.gear_down},
+        std::pair{state.flaps_position, state.flaps_down},
+        std::pair{state.airbrake_position, state.airbrake_out},
+        std::pair{state.hook_position, state.hook_down}};
+    for (std::size_t i = 0; i < deployables.size(); ++i)
+        t.deployments[i] = {deployables[i].first, slow.deployment_status[i],
+                            static_cast<std::uint8_t>(deployables[i].second ? 1 : 0)};
+    t.crosswind = {slow.taxi_factor, slow.crosswind, slow.assessment};
+    t.damage = {state.control_damage, handling};
+    return t;
 }
 
 } // namespace kerv_sim::flight::slow_systems

@@ -9,6 +9,7 @@
 #include "kerv_sim/aircraft_systems/handling.hpp"
 #include "kerv_sim/flight/input.hpp"
 #include "kerv_sim/flight/model.hpp"
+#include "kerv_sim/flight/report.hpp"
 
 #include <array>
 #include <cstdint>
@@ -81,5 +82,13 @@ struct SlowSystems {
 SlowSystems update_slow_systems(state::FlightState& state, const model::FlightModelHandle& model,
                                 const input::GroundSample& surface,
                                 const input::FlightInput& working);
+
+// A telemetry record holding what is known once the slow systems ran: the surface (altitude,
+// airspeed, wind, ground speed, whether the runway was assessed), the deployables with their
+// status and command bytes, the crosswind figures, the control damage with the seven handling
+// factors. Every other member keeps its reset value (engine status code 7, no research result).
+// The airframe path completes it; the powered step starts from it.
+report::Telemetry slow_systems_telemetry(const state::FlightState& state, const SlowSystems& slow,
+                                         const std::array<double, 7>& handling);
 
 } // namespace kerv_sim::flight::slow_systems
