@@ -80,6 +80,33 @@ TEST(NativeForceProbe, PrintsTheHeaderFivePitchLinesAndFourForceLines) {
               "lift=7680000 forward=0 side=3515 down=-15360000\n");
 }
 
+TEST(NativeForceProbe, BanksTurnIntoTheirNegatedBinaryAngles) {
+    // The probe banks by -b: -45, 0, 45 and 180 degrees become these angle units, and each force
+    // line's gravity is the one their table sine and cosine give.
+    const auto tables = kerv_test_support::native_test_tables();
+    std::ostringstream out;
+    ASSERT_TRUE(native_force_probe(f18_record(), tables.sine, out).has_value());
+    const auto lines = lines_of(out.str());
+    ASSERT_EQ(lines.size(), 10u);
+    const struct {
+        std::int32_t bank;
+        std::uint16_t units;
+    } cases[] = {{-45, 8193}, {0, 0}, {45, 57344}, {180, 32763}};
+    const fm::SinCos level = fm::native_sin_cos(tables.sine, 0);
+    for (std::size_t i = 0; i < 4; ++i) {
+        const auto& c = cases[i];
+        EXPECT_EQ(fm::native_angle_units(-c.bank * 256), c.units) << c.bank;
+        const fm::SinCos trig = fm::native_sin_cos(tables.sine, c.units);
+        const auto gravity =
+            fm::native_weight_components(30000, level.sin, level.cos, trig.sin, trig.cos);
+        ASSERT_TRUE(gravity.has_value());
+        const std::string list = "gravity=[" + std::to_string((*gravity)[0]) + ", " +
+                                 std::to_string((*gravity)[1]) + ", " +
+                                 std::to_string((*gravity)[2]) + "]";
+        EXPECT_NE(lines[6 + i].find(list), std::string::npos) << lines[6 + i];
+    }
+}
+
 TEST(NativeForceProbe, FlapsLiftErrorsComeAfterThePitchLines) {
     auto missing = f18_record();
     missing.flight_fields.fields.erase("flapsLift");

@@ -80,7 +80,9 @@ kerv_formats::FormatResult<void> native_step_sampled(flight::state::FlightState&
 // Moves `state` by one tick with the native model, advancing its `tick`. `input` is the step's
 // working input (sanitised again here); its throttle setting and remaining actions are applied
 // first. Every ground sample goes through `memo` and `query`. The state must be in native mode
-// with its tables installed (`std::logic_error` otherwise). Errors: "native flight requires
+// with its tables installed (`std::logic_error` otherwise). Errors: "native flight configuration
+// unavailable: " with the reason, "edited host configuration differs from resolved native
+// configuration; native activation is unavailable", "native flight requires
 // finite horizontal wind", "native research wind/fuel sample outside supported range", "payload
 // outside aircraft mass limits", "native fixed8 input outside range", the terrain-contact error
 // of the native ground check and the native tick's errors; on any of them the state is
