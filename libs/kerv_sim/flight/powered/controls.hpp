@@ -22,6 +22,10 @@ using Stick = sas::Controls;
 // Within 0.05 on every axis.
 bool stick_centred(const Stick& stick);
 
+// The hold attitude becomes the present one: pitch within +-30 degrees, bank within +-45
+// degrees, heading.
+void capture_attitude_hold(state::FlightState& state);
+
 // The stick after the trim button: unchanged unless the state flies a variety model with a
 // tiltrotor's or a helicopter's powered lift. A trim request (`trim_mode` 1) adds the stick to
 // the trims and, at the Attitude level or with easy physics, captures the hold attitude; the

@@ -84,7 +84,7 @@ struct PoweredTick {
     // The stick after the control trim.
     Controls controls{};
     // The ground under the aircraft before the step.
-    input::GroundSample tick_sample;
+    input::GroundSample tick_sample{};
     // Handed unchanged to ground contact.
     double ground_wind_term = 0.0;
     // The tick's report, prepared by the flight step and completed here.
@@ -100,7 +100,7 @@ struct PoweredTick {
     double weight_lbs = 0.0;
     double mass_slugs = 0.0;
     // From heading, pitch and bank at the start of the tick.
-    Basis basis;
+    Basis basis{};
     // slug/ft^3 at the altitude.
     double density = 0.0;
     // The state's velocity at the start of the tick, relative to the air.
@@ -116,7 +116,7 @@ struct PoweredTick {
 
     // After the move (frame steps 15 and 16).
     std::array<double, 3> position_before{};
-    input::GroundSample ground_sample;
+    input::GroundSample ground_sample{};
 };
 
 // What the frame integrates: world force (lbf), body moments (roll, pitch, yaw; ft lbf) and

@@ -12,11 +12,12 @@
 
 namespace kerv_sim::flight::powered::support {
 
-// The four lift-engine gate flags are the four bytes of the powered state's mode word, the
-// first flag in the lowest byte; a flag is set when its byte is not 0.
-std::array<std::uint8_t, 4> lift_engine_gates(const PoweredState& powered);
+// The level word of the stability augmentation: the four bytes that begin with
+// `stability_level` and `trim_mode` (the other two are 0). These are the four gate flags that
+// `request_gate_word` answers; a lift jet takes its augmentation level from the first.
+std::array<std::uint8_t, 4> level_word(const PoweredState& powered);
 
-// Bit 8 of a request word: the lift engines are requested.
+// Bit 8 of a request word: set while easy flight physics is off.
 inline constexpr std::uint32_t kGateRequest = 0x100;
 
 // After ground contact: the nose-wheel yaw target, the pitch limits on the ground, the yaw
@@ -31,7 +32,10 @@ std::pair<double, double> fuel_weight_factor(const state::FlightState& state,
                                              const models::config::Configuration& configuration,
                                              double percent);
 
-// The lift-engine gate flags for a request word.
+// The level word for a lift jet's augmentation: for a variety model with powered lift the
+// state's level word while the hydraulics work (else clear); with the request bit clear and the
+// level Off while the hydraulics work, the Damper level instead. Any other model: the first
+// flag set exactly when the request bit is clear and the hydraulics work.
 std::array<std::uint8_t, 4> request_gate_word(const state::FlightState& state, std::uint32_t word);
 
 // (setting, maximum): the nozzle range of a lift jet (else 100) and the lift control fraction
