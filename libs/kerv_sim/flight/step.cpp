@@ -178,31 +178,6 @@ FlightInput commands_and_hover_hold(FlightState& state, const FlightInput& input
     return first;
 }
 
-// The telemetry the flight step hands the powered step: the figures it already has, every other
-// figure as a reset report leaves it.
-report::Telemetry powered_telemetry(const FlightState& state,
-                                    const slow_systems::SlowSystems& slow,
-                                    const ShapedControls& shaped) {
-    report::Telemetry t;
-    t.surface.altitude_ft = state.position_ft[1];
-    t.surface.airspeed_fps = state.airspeed_fps;
-    t.surface.wind_fps = slow.surface.wind_fps;
-    t.surface.ground_speed_fps = slow.ground_speed_fps;
-    t.surface.runway_assessed = slow.runway_assessed();
-    const std::array<std::pair<double, bool>, 4> deployables{
-        std::pair{state.gear_position, state.gear_down},
-        std::pair{state.flaps_position, state.flaps_down},
-        std::pair{state.airbrake_position, state.airbrake_out},
-        std::pair{state.hook_position, state.hook_down}};
-    for (std::size_t i = 0; i < deployables.size(); ++i)
-        t.deployments[i] = {deployables[i].first, slow.deployment_status[i],
-                            static_cast<std::uint8_t>(deployables[i].second ? 1 : 0)};
-    t.crosswind = {slow.taxi_factor, slow.crosswind, slow.assessment};
-    t.damage = {state.control_damage, shaped.handling};
-    t.engine.status_code = 7;
-    return t;
-}
-
 // The researched path of an intact aircraft in researched mode: the slow systems, then the
 // powered step for a variety aircraft with powered lift and a research model, else the airframe
 // path.
@@ -220,7 +195,8 @@ void researched_path(FlightState& state, const model::FlightModelHandle& handle,
     if (state.research.has_value() && variety != nullptr && variety->lift != nullptr) {
         const powered::controls::Stick trimmed = powered::controls::apply_control_trim(
             state, {shaped.pitch_out, shaped.roll_out, shaped.yaw_out});
-        report::Telemetry telemetry = powered_telemetry(state, slow, shaped);
+        report::Telemetry telemetry =
+            slow_systems::slow_systems_telemetry(state, slow, shaped.handling);
         const powered::params::PoweredLift lift = *variety->lift;
         powered::step::powered_step(state, lift, configuration, trimmed, before_systems,
                                     slow.crosswind, telemetry, ground.memo(), ground.query(),

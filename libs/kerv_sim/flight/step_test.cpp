@@ -3,12 +3,14 @@
 
 #include "kerv_sim/flight/ejection.hpp"
 #include "kerv_sim/flight/seats.hpp"
+#include "kerv_sim/flight/powered/law_fixtures.hpp"
 #include "kerv_sim/flight/service_fixtures.hpp"
 #include "kerv_sim/flight/services.hpp"
 #include "kerv_sim/flight/trace.hpp"
 #include "kerv_sim/flight/wreck.hpp"
 #include "kerv_sim/checkpoint/flight_state.hpp"
 #include "kerv_codec/checksum.hpp"
+#include "kerv_test_support/native_tables.hpp"
 
 #include <gtest/gtest.h>
 
@@ -30,16 +32,6 @@ using namespace kerv_sim::flight::step;
 using namespace kerv_sim::flight::test;
 
 const std::string kConfirm = "Press eject again within 2 seconds to confirm";
-
-// Level ground at a height, counting the samples it gives.
-struct CountingGround {
-    double height_ft = 0.0;
-    mutable int calls = 0;
-    GroundSample operator()(double, double) const {
-        ++calls;
-        return ground::level_sample(height_ft, false);
-    }
-};
 
 // An F18-shaped state with an ejection seat, flying level north at 500 ft/s.
 FlightState seated(bool two_seats = false, double altitude_ft = 5000.0) {
@@ -397,14 +389,15 @@ TEST(RunAircraftSystemsStep, EngineSwitchesAndLoss) {
 }
 
 TEST(GroundAccess, MemoAsksOncePerPoint) {
-    CountingGround g{12.0};
+    int calls = 0;
+    const CountingGround g{12.0, &calls};
     input::GroundMemo memo;
     GroundAccess access(memo, QueryRef(g));
     EXPECT_EQ(access.sample(1.0, 2.0).height_ft, 12.0);
     access.sample(1.0, 2.0);
-    EXPECT_EQ(g.calls, 1);
+    EXPECT_EQ(calls, 1);
     access.sample(1.0, 2.5);
-    EXPECT_EQ(g.calls, 2);
+    EXPECT_EQ(calls, 2);
 }
 
 
@@ -471,11 +464,11 @@ TEST(FlightStep, AirborneStepAsksTheGroundTwice) {
         if (research) {
             ASSERT_TRUE(services::seed_flight_rng(s, 3));
         }
-        CountingGround counted{0.0};
+        int calls = 0;
         input::GroundMemo memo;
         gear_contact::GearContact contact;
-        step::flight_step(s, FlightInput{}, memo, counted, contact);
-        EXPECT_EQ(counted.calls, 2) << research;
+        step::flight_step(s, FlightInput{}, memo, CountingGround{0.0, &calls}, contact);
+        EXPECT_EQ(calls, 2) << research;
     }
 }
 
@@ -553,23 +546,105 @@ TEST(FlightStep, ControlDamageShapesTheStickTheSystemsSee) {
     EXPECT_DOUBLE_EQ(s.report.telemetry->damage.handling[6], 7.5);
 }
 
+// The F18 in native mode with the synthetic tables.
+FlightState f18_native() {
+    FlightState s = f18();
+    const auto native =
+        kerv_sim::models::config::resolve_native_configuration(state::configuration_of(s));
+    if (!native)
+        throw std::logic_error("fixture F18 has no native configuration: " +
+                               native.error().message);
+    if (!services::enter_hybrid_mode(s, *native, 1))
+        throw std::logic_error("fixture F18 does not enter native mode");
+    static const auto tables = std::make_shared<const kerv_formats::flight_model::NativeTables>(
+        kerv_test_support::native_test_tables());
+    s.native->tables = tables;
+    return s;
+}
+
+// Level ground whose wind has a vertical part, which the native model refuses.
+struct RisingAir {
+    GroundSample operator()(double, double) const {
+        GroundSample sample = ground::level_sample(0.0, false);
+        sample.wind_fps = {0.0, 0.5, 0.0};
+        return sample;
+    }
+};
+
+TEST(FlightStep, NativePathStopsForGoodOnItsFirstFailure) {
+    gear_contact::GearContact contact;
+    const FlightState start = f18_native();
+    // What the native step itself says of this tick.
+    FlightState probe = start;
+    input::GroundMemo memo;
+    const auto refused =
+        kerv_sim::native::flight_step::native_step(probe, FlightInput{}, memo, RisingAir{});
+    ASSERT_FALSE(refused.has_value());
+
+    FlightState f = start;
+    const auto position = f.position_ft;
+    flight_step_entry(f, FlightInput{}, RisingAir{}, contact);
+    EXPECT_EQ(f.report.step_outcome, 0);
+    ASSERT_TRUE(f.native.has_value());
+    EXPECT_EQ(f.native->error, refused.error().message);
+    EXPECT_EQ(f.tick, start.tick);
+    // Stopped for good: the commands still run, nothing moves again.
+    for (int i = 0; i < 3; ++i) {
+        FlightInput in;
+        in.pitch = 1.0;
+        flight_step_entry(f, in, ground::FlatGroundAtZero{}, contact);
+        EXPECT_EQ(f.report.step_outcome, 0);
+        EXPECT_FALSE(f.report.controls.has_value());
+    }
+    EXPECT_EQ(f.tick, start.tick);
+    EXPECT_EQ(f.position_ft, position);
+    EXPECT_EQ(f.native->error, refused.error().message);
+}
+
+TEST(FlightStep, PoweredStepForLiftAircraftWithTheResearchModelOnly) {
+    gear_contact::GearContact contact;
+    // A helicopter with the research model: the powered step, whose report has the rotor.
+    FlightState h = ah64_state(500.0);
+    h.velocity_fps = {0.0, 0.0, 100.0};
+    h.airspeed_fps = 100.0;
+    flight_step_entry(h, FlightInput{}, ground::FlatGroundAtZero{}, contact);
+    EXPECT_EQ(h.report.step_outcome, 7);
+    ASSERT_TRUE(h.report.telemetry.has_value());
+    EXPECT_EQ(h.tick, 1u);
+
+    // The same aircraft without research model flies the airframe path.
+    FlightState a = ah64_state(500.0);
+    a.velocity_fps = {0.0, 0.0, 100.0};
+    a.airspeed_fps = 100.0;
+    a.research.reset();
+    flight_step_entry(a, FlightInput{}, ground::FlatGroundAtZero{}, contact);
+    EXPECT_EQ(a.report.step_outcome, 6);
+    ASSERT_TRUE(a.report.telemetry.has_value());
+    // Only the powered step moves the rotor and levers.
+    EXPECT_NE(h.powered, ah64_state(500.0).powered);
+    EXPECT_EQ(a.powered, ah64_state(500.0).powered);
+    EXPECT_EQ(h.report.telemetry->damage.handling,
+              (std::array<double, 7>{1.0, 1.0, 1.0, 0.0, 0.0, 1.0, 0.0}));
+}
+
+TEST(FlightStep, RotorcraftAutopilotTooSlowIsToldOnce) {
+    gear_contact::GearContact contact;
+    // 29 knots.
+    FlightState h = ah64_state(500.0);
+    h.velocity_fps = {0.0, 0.0, 29.0 * 1.68781};
+    h.airspeed_fps = 29.0 * 1.68781;
+    h.autopilot.mode = AutopilotMode::Autopilot;
+    flight_step_entry(h, FlightInput{}, ground::FlatGroundAtZero{}, contact);
+    EXPECT_EQ(h.autopilot.mode, AutopilotMode::Off);
+    EXPECT_EQ(std::count(h.systems.messages.begin(), h.systems.messages.end(),
+                         std::string("Autopilot off: too slow")),
+              1);
+    ASSERT_TRUE(h.report.hover.has_value());
+    EXPECT_EQ(h.report.hover->outcome, 8);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Determinism.
-
-// FNV-1a over the coded state (every saved field) and the gear-contact record.
-std::uint64_t state_hash(const FlightState& s, const gear_contact::GearContact& contact) {
-    kerv_codec::BitWriter writer;
-    const auto coded = kerv_sim::checkpoint::flight_state::encode_flight_state(s, writer);
-    if (!coded)
-        throw std::logic_error("state does not code");
-    std::vector<std::uint8_t> bytes(writer.bytes().begin(), writer.bytes().end());
-    for (const std::uint32_t word :
-         {contact.landings_graded, contact.grade_sum, contact.ticks_since_contact,
-          static_cast<std::uint32_t>(contact.on_ground)})
-        for (int i = 0; i < 4; ++i)
-            bytes.push_back(static_cast<std::uint8_t>(word >> (8 * i)));
-    return kerv_codec::fnv1a_64(bytes);
-}
 
 // Stick and throttle that change through the flight.
 FlightInput scripted(std::uint64_t t) {
@@ -594,7 +669,9 @@ FlightInput scripted(std::uint64_t t) {
 }
 
 struct FlightRun {
+    // Of every saved field of the state.
     std::uint64_t hash = 0;
+    gear_contact::GearContact contact;
     std::vector<std::vector<trace::TraceEntry>> traces;
     FlightState final_state;
 };
@@ -606,7 +683,8 @@ template <class Ground> FlightRun fly(FlightState s, const Ground& ground, int t
         flight_step_entry(s, scripted(static_cast<std::uint64_t>(t)), ground, contact);
         run.traces.push_back(trace::record_flight_trace(s.report));
     }
-    run.hash = state_hash(s, contact);
+    run.hash = encoded_state_hash(s);
+    run.contact = contact;
     run.final_state = std::move(s);
     return run;
 }
@@ -615,21 +693,23 @@ TEST(FlightStepDeterminism, ScriptedF18FlightOnTheAirframePath) {
     const FlightRun a = fly(f18(), ground::FlatGroundAtZero{}, 1200);
     const FlightRun b = fly(f18(), ground::FlatGroundAtZero{}, 1200);
     EXPECT_EQ(a.hash, b.hash);
+    EXPECT_EQ(a.contact, b.contact);
     EXPECT_EQ(a.traces, b.traces);
     EXPECT_FALSE(a.final_state.destroyed);
     EXPECT_EQ(a.final_state.report.step_outcome, 6);
     EXPECT_EQ(a.final_state.tick, 1200u);
-    EXPECT_EQ(a.hash, 0x7253399973acb5f6ull) << std::hex << a.hash;
+    EXPECT_EQ(a.hash, 0x37bffcab26d18876ull) << std::hex << a.hash;
 }
 
 TEST(FlightStepDeterminism, ScriptedVarietyJetWithResearchModel) {
     const FlightRun a = fly(f16_researched(), WindyGround{}, 1200);
     const FlightRun b = fly(f16_researched(), WindyGround{}, 1200);
     EXPECT_EQ(a.hash, b.hash);
+    EXPECT_EQ(a.contact, b.contact);
     EXPECT_EQ(a.traces, b.traces);
     EXPECT_FALSE(a.final_state.destroyed);
     EXPECT_EQ(a.final_state.report.step_outcome, 7);
-    EXPECT_EQ(a.hash, 0x7e462fb32e8738edull) << std::hex << a.hash;
+    EXPECT_EQ(a.hash, 0xf0d1f9d569f4d7b1ull) << std::hex << a.hash;
 }
 
 TEST(FlightStepDeterminism, CloneSteppedAlikeIsBitIdentical) {
@@ -644,7 +724,8 @@ TEST(FlightStepDeterminism, CloneSteppedAlikeIsBitIdentical) {
         flight_step_entry(clone, scripted(t), WindyGround{}, clone_contact);
         ASSERT_EQ(clone.report, s.report) << t;
     }
-    EXPECT_EQ(state_hash(clone, clone_contact), state_hash(s, contact));
+    EXPECT_EQ(encoded_state_hash(clone), encoded_state_hash(s));
+    EXPECT_EQ(clone_contact, contact);
 }
 
 } // namespace
