@@ -8,6 +8,9 @@
 #include "kerv_sim/flight/engine.hpp"
 #include "kerv_sim/flight/powered/controls.hpp"
 #include "kerv_sim/flight/powered/helicopter.hpp"
+#include "kerv_sim/flight/powered/jet.hpp"
+#include "kerv_sim/flight/powered/tandem.hpp"
+#include "kerv_sim/flight/powered/tiltrotor.hpp"
 #include "kerv_sim/flight/powered/rigid_body.hpp"
 #include "kerv_sim/flight/powered/rotor.hpp"
 #include "kerv_sim/math.hpp"
@@ -268,16 +271,22 @@ void powered_step_with(state::FlightState& state, const params::PoweredLift& lif
                      .contact = contact,
                      .afterburner_lit = afterburner_lit,
                      .fuel_flow_lbs_per_second = fuel_flow_lbs_per_second};
-    if (rotor::side_by_side_rotor_inputs(lift, configuration).has_value())
-        throw_no_force_law(params::PoweredLiftKind::Tiltrotor);
+    if (const auto side_by_side = rotor::side_by_side_rotor_inputs(lift, configuration)) {
+        tiltrotor::tiltrotor_law(tick, *side_by_side);
+        return;
+    }
     if (const auto single = rotor::single_rotor_inputs(lift, configuration)) {
         helicopter::helicopter_law(tick, *single);
         return;
     }
-    if (rotor::tandem_rotor_inputs(lift, configuration).has_value())
-        throw_no_force_law(params::PoweredLiftKind::Helicopter);
-    if (lift.jet.has_value())
-        throw_no_force_law(params::PoweredLiftKind::VectorJet);
+    if (const auto tandem = rotor::tandem_rotor_inputs(lift, configuration)) {
+        tandem::tandem_law(tick, *tandem);
+        return;
+    }
+    if (lift.jet.has_value()) {
+        jet::jet_law(tick, *lift.jet);
+        return;
+    }
     throw_no_force_law(lift.kind);
 }
 
