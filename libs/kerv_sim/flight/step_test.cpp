@@ -627,6 +627,24 @@ TEST(FlightStep, PoweredStepForLiftAircraftWithTheResearchModelOnly) {
               (std::array<double, 7>{1.0, 1.0, 1.0, 0.0, 0.0, 1.0, 0.0}));
 }
 
+TEST(FlightStep, LiftJetWithoutRotorTakesThePoweredStepWithTheResearchModel) {
+    // A lift without rotor parameters: the powered step all the same while the research model
+    // is present (its jet law), the airframe path without it.
+    gear_contact::GearContact contact;
+    const FlightState start = lift_state(AircraftId::Av8, 3000.0, 3000.0);
+    ASSERT_FALSE(test::lift_of(start).rotor.has_value());
+    FlightState j = start;
+    flight_step_entry(j, FlightInput{}, ground::FlatGroundAtZero{}, contact);
+    EXPECT_EQ(j.report.step_outcome, 7);
+    EXPECT_NE(j.powered, start.powered);
+
+    FlightState a = start;
+    a.research.reset();
+    flight_step_entry(a, FlightInput{}, ground::FlatGroundAtZero{}, contact);
+    EXPECT_EQ(a.report.step_outcome, 6);
+    EXPECT_EQ(a.powered, start.powered);
+}
+
 TEST(FlightStep, RotorcraftAutopilotTooSlowIsToldOnce) {
     gear_contact::GearContact contact;
     // 29 knots.
@@ -681,6 +699,7 @@ template <class Ground> FlightRun fly(FlightState s, const Ground& ground, int t
     gear_contact::GearContact contact;
     for (int t = 0; t < ticks; ++t) {
         flight_step_entry(s, scripted(static_cast<std::uint64_t>(t)), ground, contact);
+        EXPECT_EQ(s.report.tick, s.tick);
         run.traces.push_back(trace::record_flight_trace(s.report));
     }
     run.hash = encoded_state_hash(s);
