@@ -137,8 +137,7 @@ double power_available(const state::FlightState& state, const rotor::SingleRotor
                        double density) {
     if (!state.engine_running)
         return 0.0;
-    return rotor::rotor_power_available(inputs, density, engine_power_level(state),
-                                        state.throttle);
+    return rotor::rotor_power_available(inputs, density, engine_power_level(state), state.throttle);
 }
 
 bool rolling_over(const state::FlightState& state, double weight_lbs, bool switches) {
@@ -152,8 +151,7 @@ bool rolling_over(const state::FlightState& state, double weight_lbs, bool switc
     return sign * state.powered.rotor_lag[1] > kRolloverLateralState;
 }
 
-void settle_after_contact(state::FlightState& state, bool rolling,
-                          const GroundSettling& settling) {
+void settle_after_contact(state::FlightState& state, bool rolling, const GroundSettling& settling) {
     if (state.destroyed)
         return;
     if (rolling) {
@@ -169,8 +167,8 @@ void settle_after_contact(state::FlightState& state, bool rolling,
         return;
     auto rates = controls::body_rates(state);
     rates[1] = 0.0;
-    const double unloading = math::clamp_data(
-        1.0 - settling.vertical_force_lbf / settling.weight_lbs, 0.0, 1.0);
+    const double unloading =
+        math::clamp_data(1.0 - settling.vertical_force_lbf / settling.weight_lbs, 0.0, 1.0);
     if (unloading > kYawSettleShare)
         rates[2] = 0.0;
     const double gear_load =

@@ -220,11 +220,11 @@ double report_rudder_base(const report::Telemetry& report);
 // carries the research adapter; its absence at the hand-over is the programming error "hybrid
 // powered lift".
 void powered_step_with(state::FlightState& state, const params::PoweredLift& lift,
-                       const models::config::Configuration& configuration,
-                       const Controls& controls, const input::GroundSample& tick_sample,
-                       double ground_wind_term, report::Telemetry& report,
-                       const GroundLookup& ground, gear_contact::GearContact& contact,
-                       bool afterburner_lit, double fuel_flow_lbs_per_second);
+                       const models::config::Configuration& configuration, const Controls& controls,
+                       const input::GroundSample& tick_sample, double ground_wind_term,
+                       report::Telemetry& report, const GroundLookup& ground,
+                       gear_contact::GearContact& contact, bool afterburner_lit,
+                       double fuel_flow_lbs_per_second);
 
 template <ground::GroundQuery Q>
 void powered_step(state::FlightState& state, const params::PoweredLift& lift,

@@ -46,7 +46,8 @@ public:
         research_at_precheck = tick.state.research.has_value();
         return false;
     }
-    void use_research_adapter(step::PoweredTick& tick, kerv_sim::research::ResearchState& a) override {
+    void use_research_adapter(step::PoweredTick& tick,
+                              kerv_sim::research::ResearchState& a) override {
         log += "A";
         research_in_state_at_handover = tick.state.research.has_value();
         ForceLaw::use_research_adapter(tick, a);
@@ -76,7 +77,8 @@ struct FrameRun {
     report::Telemetry telemetry = prepared_telemetry();
     int calls = 0;
 
-    void run(StubLaw& law, const input::GroundSample& tick_sample = ground::level_sample(0.0, false)) {
+    void run(StubLaw& law,
+             const input::GroundSample& tick_sample = ground::level_sample(0.0, false)) {
         CountingGround ground{0.0, &calls};
         const auto& lift = lift_of(state);
         step::PoweredTick tick{.state = state,
@@ -156,8 +158,8 @@ TEST(PoweredFrame, SpeedCapAtExactly6000) {
         run.run(law);
         const std::array<double, 3> after{c.velocity[0], c.velocity[1] + step::kGravityPerTick,
                                           c.velocity[2]};
-        const double speed = std::sqrt(after[0] * after[0] + after[1] * after[1] +
-                                       after[2] * after[2]);
+        const double speed =
+            std::sqrt(after[0] * after[0] + after[1] * after[1] + after[2] * after[2]);
         if (!c.capped) {
             EXPECT_EQ(run.state.airspeed_fps, 6000.0);
             EXPECT_EQ(run.state.velocity_fps, after);
@@ -314,8 +316,8 @@ TEST(PoweredStep, EachAircraftReachesItsLaw) {
     auto ch47 = ah64_configuration();
     ch47.mass = {23400.0, 6800.0, 50000.0};
     ch47.propulsion = {1.0, 0.0, 1.5, 0.0};
-    auto ch47_state = variety_state(AircraftId::Ch47, powered_lift_of_identity(AircraftId::Ch47, ch47),
-                                    ch47);
+    auto ch47_state =
+        variety_state(AircraftId::Ch47, powered_lift_of_identity(AircraftId::Ch47, ch47), ch47);
     ch47_state.position_ft = {0.0, 500.0, 0.0};
     ch47_state.powered.rotor_speed_ratio = 1.0;
     ch47_state.powered.collective_position = 0.5;
