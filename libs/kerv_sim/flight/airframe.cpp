@@ -2,10 +2,12 @@
 
 #include "kerv_formats/flight_model.hpp"
 #include "kerv_sim/aircraft_systems.hpp"
+#include "kerv_sim/atmosphere.hpp"
 #include "kerv_sim/flight/engine.hpp"
 #include "kerv_sim/flight/envelope.hpp"
 #include "kerv_sim/flight/gear_contact.hpp"
 #include "kerv_sim/flight/input.hpp"
+#include "kerv_sim/flight/powered/helicopter.hpp"
 #include "kerv_sim/flight/state.hpp"
 #include "kerv_sim/math.hpp"
 #include "kerv_sim/models/config.hpp"
@@ -261,6 +263,16 @@ std::array<double, 3> advance_position_120hz(state::FlightState& state) {
     for (std::size_t i = 0; i < 3; ++i)
         state.position_ft[i] += state.velocity_fps[i] * 0.008333333333333333;
     return before;
+}
+
+double engine_power_available(const state::FlightState& state, double available_power) {
+    if (!state.engine_running)
+        return 0.0;
+    const double level = powered::helicopter::engine_power_level(state);
+    const double ratio =
+        atmosphere::air_density_at(state.position_ft[1]) / atmosphere::sea_level_air_density();
+    return math::pow(ratio, 0.8) * available_power * level *
+           math::clamp_checked(state.throttle, 0.0, 1.0);
 }
 
 } // namespace kerv_sim::flight::airframe

@@ -148,4 +148,9 @@ void destroy_with_message(state::FlightState& state, std::string_view text);
 // Moves the position by one 1/120 s tick of velocity; returns the position before the move.
 std::array<double, 3> advance_position_120hz(state::FlightState& state);
 
+// The engine power (ft lbf/s) reaching the rotors: 0 while the engine is stopped, else
+// (density / sea-level density)^0.8 x `available_power` x the engine's power fraction (0 during
+// a flameout) x the throttle clamped to 0..1.
+double engine_power_available(const state::FlightState& state, double available_power);
+
 } // namespace kerv_sim::flight::airframe

@@ -1,5 +1,6 @@
 #include "kerv_sim/flight/airframe.hpp"
 
+#include "kerv_sim/atmosphere.hpp"
 #include "kerv_sim/flight/gear_contact.hpp"
 #include "kerv_sim/flight/input.hpp"
 #include "kerv_sim/flight/state.hpp"
@@ -332,6 +333,35 @@ TEST(AdvancePosition, TwoTicksAt120FeetPerSecondMoveTwoFeet) {
     const auto second = advance_position_120hz(s);
     EXPECT_EQ(second[0], 11.0);
     EXPECT_EQ(s.position_ft, (std::array<double, 3>{12.0, 1000.0, -5.0}));
+}
+
+TEST(EnginePowerAvailable, LapsesWithDensityAndFollowsEngineAndThrottle) {
+    state::FlightState s = at(limits_configuration(), 0.0, 0.0);
+    s.engine_running = true;
+    s.throttle = 1.0;
+    // At sea level the full figure arrives.
+    EXPECT_EQ(engine_power_available(s, 5500000.0), 5500000.0);
+    s.throttle = 1.5;
+    EXPECT_EQ(engine_power_available(s, 5500000.0), 5500000.0);
+    s.throttle = -0.5;
+    EXPECT_EQ(engine_power_available(s, 5500000.0), 0.0);
+    s.throttle = 0.5;
+    s.systems.engine.power_fraction = 0.5;
+    EXPECT_EQ(engine_power_available(s, 5500000.0), 1375000.0);
+
+    // Thinner air: the density ratio to the 0.8th power.
+    s.position_ft[1] = 10000.0;
+    const double ratio = atmosphere::air_density_at(10000.0) / atmosphere::sea_level_air_density();
+    EXPECT_EQ(engine_power_available(s, 5500000.0),
+              std::pow(ratio, 0.8) * 5500000.0 * 0.5 * 0.5);
+    EXPECT_LT(engine_power_available(s, 5500000.0), 1375000.0);
+
+    // A flameout or a stopped engine delivers nothing.
+    s.systems.engine.flameout_seconds = 1.0;
+    EXPECT_EQ(engine_power_available(s, 5500000.0), 0.0);
+    s.systems.engine.flameout_seconds = 0.0;
+    s.engine_running = false;
+    EXPECT_EQ(engine_power_available(s, 5500000.0), 0.0);
 }
 
 TEST(DestroyWithMessage, EndsTheFlightAndPostsTheText) {

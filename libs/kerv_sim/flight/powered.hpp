@@ -59,6 +59,9 @@ struct PoweredState {
     double hold_pitch_rad = 0.0;
     double hold_bank_rad = 0.0;
     double hold_heading_rad = 0.0;
+    // The level word of the augmentation begins with these two bytes (its other two are 0):
+    // `stability_level` Off 0, Damper 1, Attitude 2; `trim_mode` 0 none, 1 trim requested this
+    // tick, 2 trims captured and held until the stick is centred.
     std::uint8_t stability_level = 0;
     std::uint8_t trim_mode = 0;
 
