@@ -102,9 +102,14 @@ FlightInput circuit_pilot(const FlightState& s, std::uint64_t t) {
 
 constexpr std::uint64_t kCircuitSteps = 3840;
 
-// The F18 with the research model, standing on a runway at 0 ft heading north.
+// The F18 with the research model, standing on a runway at 0 ft heading north. Its landing
+// limits let it touch down at its approach speed and attitude: 250 ft/s, 15 degrees nose up.
 FlightState runway_f18() {
-    FlightState s = complete_f18({0.0, 0.0, 0.0});
+    static const auto record = complete_f18_record([](kerv_test_support::BrfRecordText& text) {
+        text.set("flight", "crashSpeedForward", 250);
+        text.set("flight", "crashPitch", 15);
+    });
+    FlightState s = complete_f18({0.0, 0.0, 0.0}, record);
     if (!services::seed_flight_rng(s, 20261218))
         throw std::logic_error("fixture F18 does not seed");
     if (!services::prepare_ground_start(s, {0.0, 0.0, 0.0}, 0.0))

@@ -28,11 +28,13 @@
 namespace kerv_sim::flight::test {
 
 // An F18 record with a full native profile: envelopes up the low-speed side to the ceiling and
-// down the high-speed side, control axes, departure and landing limits, drag and thrust.
-inline kerv_formats::aircraft::AircraftRecord complete_f18_record() {
+// down the high-speed side, control axes, departure and landing limits, drag and thrust; `more`
+// edits it further.
+inline kerv_formats::aircraft::AircraftRecord
+complete_f18_record(const std::function<void(kerv_test_support::BrfRecordText&)>& more = {}) {
     return aircraft_record(
         kerv_formats::aircraft::AircraftId::F18, "F/A-18D", "F18.SH",
-        [](kerv_test_support::BrfRecordText& text) {
+        [&more](kerv_test_support::BrfRecordText& text) {
             const std::vector<kerv_test_support::EnvelopeRowText> rows{
                 {-1, {{110, 0}, {160, 30000}, {380, 30000}, {420, 0}}},
                 {0, {{90, 0}, {130, 40000}, {520, 40000}, {560, 0}}},
@@ -62,8 +64,8 @@ inline kerv_formats::aircraft::AircraftRecord complete_f18_record() {
                      {"stallPitchDown", 50}, {"spinEntry", 1}, {"spinExit", 150},
                      {"spinYawLow", 12}, {"spinYawHigh", 100}, {"spinAOALow", 25},
                      {"spinAOAHigh", 70}, {"spinBankLow", 6}, {"spinBankHigh", 40},
-                     {"crashSpeedForward", 250}, {"crashSpeedSide", 25},
-                     {"crashSpeedVertical", 12}, {"crashPitch", 15}, {"crashRoll", 8},
+                     {"crashSpeedForward", 180}, {"crashSpeedSide", 25},
+                     {"crashSpeedVertical", 12}, {"crashPitch", 12}, {"crashRoll", 8},
                      {"rudderDrag", 8}, {"flapsDrag", 12}, {"gearDrag", 6},
                      {"airBrakesDrag", 18}, {"bayDrag", 4}, {"wheelBrakesDrag", 25},
                      {"structure[0]", 850}, {"structure[1]", 850}, {"rudderSlip", 40},
@@ -77,12 +79,16 @@ inline kerv_formats::aircraft::AircraftRecord complete_f18_record() {
             // 45000 ft in fixed8.
             text.set("object", "maxAlt", 45000 * 256);
             text.set("object", "_minSpeed", 90);
+            if (more)
+                more(text);
         });
 }
 
-// The exact F18 at `position_ft`, flying the airframe path without research model.
-inline state::FlightState complete_f18(std::array<double, 3> position_ft) {
-    auto s = setup::flight_setup_from_record(complete_f18_record(), position_ft);
+// The exact F18 of `record` at `position_ft`, flying the airframe path without research model.
+inline state::FlightState
+complete_f18(std::array<double, 3> position_ft,
+             const kerv_formats::aircraft::AircraftRecord& record = complete_f18_record()) {
+    auto s = setup::flight_setup_from_record(record, position_ft);
     if (!s)
         throw std::logic_error("fixture F18 does not build: " + s.error().message);
     s->systems.messages.clear();
