@@ -29,12 +29,24 @@ void* counted_allocation(std::size_t size) {
 
 } // namespace
 
-void* operator new(std::size_t size) { return counted_allocation(size); }
-void* operator new[](std::size_t size) { return counted_allocation(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void* operator new(std::size_t size) {
+    return counted_allocation(size);
+}
+void* operator new[](std::size_t size) {
+    return counted_allocation(size);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
 
 namespace {
 
@@ -85,8 +97,12 @@ void flight_tick(benchmark::State& bench, bool research) {
         ticks == 0 ? 0.0 : static_cast<double>(g_allocations.load()) / static_cast<double>(ticks);
 }
 
-void BM_FlightTickAirframe(benchmark::State& bench) { flight_tick(bench, false); }
-void BM_FlightTickAirframeResearch(benchmark::State& bench) { flight_tick(bench, true); }
+void BM_FlightTickAirframe(benchmark::State& bench) {
+    flight_tick(bench, false);
+}
+void BM_FlightTickAirframeResearch(benchmark::State& bench) {
+    flight_tick(bench, true);
+}
 
 BENCHMARK(BM_FlightTickAirframe);
 BENCHMARK(BM_FlightTickAirframeResearch);

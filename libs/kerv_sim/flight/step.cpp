@@ -133,7 +133,9 @@ std::optional<std::uint8_t> cancel_reason(const FlightState& state, AutopilotMod
     return std::nullopt;
 }
 
-report::Axes stick_of(const FlightInput& input) { return {input.pitch, input.roll, input.yaw}; }
+report::Axes stick_of(const FlightInput& input) {
+    return {input.pitch, input.roll, input.yaw};
+}
 
 // Routing, cancel, the controller's tick and the hover report. Returns the first sanitised copy
 // of the input with the actions the routing left and the controller's stick.
@@ -164,10 +166,10 @@ FlightInput commands_and_hover_hold(FlightState& state, const FlightInput& input
         const bool now_off = state.autopilot.mode == AutopilotMode::Off;
         std::uint8_t outcome = cancelled ? *cancelled : static_cast<std::uint8_t>(result);
         if (outcome == kEngaged && now_off)
-            outcome = !state.destroyed &&
-                              state.position_ft[1] > sample.height_ft + clearance_ft(state)
-                          ? kEndedInFlight
-                          : kEndedOnGround;
+            outcome =
+                !state.destroyed && state.position_ft[1] > sample.height_ft + clearance_ft(state)
+                    ? kEndedInFlight
+                    : kEndedOnGround;
         hover.outcome = outcome;
         hover.collective = now_off ? std::nullopt : first.collective;
         hover.stick_before = before;
@@ -200,8 +202,7 @@ void researched_path(FlightState& state, const model::FlightModelHandle& handle,
         const powered::params::PoweredLift lift = *variety->lift;
         powered::step::powered_step(state, lift, configuration, trimmed, before_systems,
                                     slow.crosswind, telemetry, ground.memo(), ground.query(),
-                                    contact, slow.afterburner_lit,
-                                    slow.fuel_flow_lbs_per_second);
+                                    contact, slow.afterburner_lit, slow.fuel_flow_lbs_per_second);
         return;
     }
 
@@ -309,7 +310,8 @@ void wreck_path(FlightState& state, GroundAccess& ground) {
         return;
     }
     if (!state.wreck.has_value()) {
-        state.wreck = wreck::seeded_noise(0, state.tick, {-state.pitch_rate, 0.0, -state.roll_rate});
+        state.wreck =
+            wreck::seeded_noise(0, state.tick, {-state.pitch_rate, 0.0, -state.roll_rate});
         state.wreck->power = engine::engine_power(state, state.systems.engine.engine_count);
     }
     ++state.tick;
@@ -318,9 +320,9 @@ void wreck_path(FlightState& state, GroundAccess& ground) {
     geometry::Basis axes =
         geometry::rotation_from_euler(state.heading_rad, state.pitch_rad, state.bank_rad);
     const double f0 = w.power.fuel_seconds;
-    const auto reached =
-        wreck::step_wreck(w, state.position_ft, state.velocity_fps, axes,
-                          [&ground](double x_ft, double z_ft) { return ground.height(x_ft, z_ft); });
+    const auto reached = wreck::step_wreck(
+        w, state.position_ft, state.velocity_fps, axes,
+        [&ground](double x_ft, double z_ft) { return ground.height(x_ft, z_ft); });
     const double f1 = w.power.fuel_seconds;
     const bool falling = w.phase == static_cast<std::uint8_t>(wreck::WreckPhase::Falling);
 
@@ -330,9 +332,8 @@ void wreck_path(FlightState& state, GroundAccess& ground) {
         aircraft_systems::kill_pilot(state.systems, "Pilot killed in aircraft explosion");
 
     if (f0 > 0.0 && f1 < f0)
-        fuel::burn_fuel(state, (f0 - f1) *
-                                   (state.fuel_lbs + aircraft_systems::total_fuel(state.systems)) /
-                                   f0);
+        fuel::burn_fuel(
+            state, (f0 - f1) * (state.fuel_lbs + aircraft_systems::total_fuel(state.systems)) / f0);
     if (!(f1 > 0.0) || !falling) {
         state.engine_running = false;
         state.afterburner_selected = false;
@@ -379,7 +380,8 @@ void run_aircraft_systems_step(FlightState& state) {
     if (state.destroyed)
         return;
     const double flameout_before = state.systems.engine.flameout_seconds;
-    const bool resting = actions::researched_model_in_force(state) && state.research->on_ground != 0;
+    const bool resting =
+        actions::researched_model_in_force(state) && state.research->on_ground != 0;
     double fuel_lbs = state.fuel_lbs;
     aircraft_systems::aircraft_systems_step(state.systems, state.engine_running, state.throttle,
                                             state.load_factor, state.heat, resting, fuel_lbs);
@@ -403,9 +405,8 @@ void flight_step(FlightState& state, const FlightInput& input, GroundAccess& gro
             ejection::eject_command(state);
 
     if (state.pilot_seat.has_value())
-        ejection::ejection_step(state, [&ground](double x_ft, double z_ft) {
-            return ground.height(x_ft, z_ft);
-        });
+        ejection::ejection_step(
+            state, [&ground](double x_ft, double z_ft) { return ground.height(x_ft, z_ft); });
 
     if (state.destroyed) {
         wreck_path(state, ground);

@@ -74,8 +74,8 @@ void run_aircraft_systems_step(state::FlightState& state);
 // One tick of the aircraft. `memo` is empty at the start of every step; the caller's input is
 // only read. `contact` is the aircraft's gear-contact record, kept by the owner of the state
 // beside it from one step to the next.
-void flight_step(state::FlightState& state, const input::FlightInput& input,
-                 GroundAccess& ground, gear_contact::GearContact& contact);
+void flight_step(state::FlightState& state, const input::FlightInput& input, GroundAccess& ground,
+                 gear_contact::GearContact& contact);
 
 template <ground::GroundQuery Q>
 void flight_step(state::FlightState& state, const input::FlightInput& input,

@@ -16,8 +16,8 @@ bool fixed_gear(const model::FlightModelHandle& model) {
 
 } // namespace
 
-void flight_step_entry(state::FlightState& state, const input::FlightInput& input,
-                       QueryRef ground, gear_contact::GearContact& contact) {
+void flight_step_entry(state::FlightState& state, const input::FlightInput& input, QueryRef ground,
+                       gear_contact::GearContact& contact) {
     state.report = report::StepReport{};
     if (fixed_gear(state.model)) {
         state.gear_down = true;

@@ -15,8 +15,8 @@ inline constexpr const char* kHoverHoldOffMessage = "Hover hold off";
 
 // One call steps one aircraft once. `contact` is the aircraft's gear-contact record (see
 // `flight_step`).
-void flight_step_entry(state::FlightState& state, const input::FlightInput& input,
-                       QueryRef ground, gear_contact::GearContact& contact);
+void flight_step_entry(state::FlightState& state, const input::FlightInput& input, QueryRef ground,
+                       gear_contact::GearContact& contact);
 
 template <ground::GroundQuery Q>
 void flight_step_entry(state::FlightState& state, const input::FlightInput& input, Q ground,

@@ -1,15 +1,15 @@
 #include "kerv_sim/flight/step.hpp"
 #include "kerv_sim/flight/step_entry.hpp"
 
+#include "kerv_codec/checksum.hpp"
+#include "kerv_sim/checkpoint/flight_state.hpp"
 #include "kerv_sim/flight/ejection.hpp"
-#include "kerv_sim/flight/seats.hpp"
 #include "kerv_sim/flight/powered/law_fixtures.hpp"
+#include "kerv_sim/flight/seats.hpp"
 #include "kerv_sim/flight/service_fixtures.hpp"
 #include "kerv_sim/flight/services.hpp"
 #include "kerv_sim/flight/trace.hpp"
 #include "kerv_sim/flight/wreck.hpp"
-#include "kerv_sim/checkpoint/flight_state.hpp"
-#include "kerv_codec/checksum.hpp"
 #include "kerv_test_support/native_tables.hpp"
 
 #include <gtest/gtest.h>
@@ -102,8 +102,9 @@ TEST(FlightStepEntry, FixedGearOfTheTwoHelicoptersIsForcedDown) {
         bool destroyed;
         bool forced;
     };
-    for (const Case& c : {Case{AircraftId::Ah64, false, true}, Case{AircraftId::Ah64, true, true},
-                          Case{AircraftId::Ch47, true, true}, Case{AircraftId::C130, true, false}}) {
+    for (const Case& c :
+         {Case{AircraftId::Ah64, false, true}, Case{AircraftId::Ah64, true, true},
+          Case{AircraftId::Ch47, true, true}, Case{AircraftId::C130, true, false}}) {
         FlightState s = stopped(variety_state(c.id));
         s.gear_down = false;
         s.gear_position = 0.25;
@@ -161,8 +162,8 @@ TEST(FlightStep, DestroyedAtEntryReadsOnlyEjectActions) {
     s.autopilot.mode = AutopilotMode::HoverHold;
     s.control_lag = {0.1, 0.2, 0.3};
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    FlightInput in = with_actions({input::Toggle{input::Switch::Gear}, input::Eject{},
-                                   input::Throttle{0.9}});
+    FlightInput in =
+        with_actions({input::Toggle{input::Switch::Gear}, input::Eject{}, input::Throttle{0.9}});
     in.pitch = nan;
     in.roll = nan;
     in.throttle = nan;
@@ -272,8 +273,8 @@ TEST(FlightStep, SecondSeatFollowsThePredictedPath) {
     FlightState s = stopped(seated(true));
     const auto position = s.position_ft;
     const auto velocity = s.velocity_fps;
-    const auto axes = kerv_sim::geometry::rotation_from_euler(s.heading_rad, s.pitch_rad,
-                                                              s.bank_rad);
+    const auto axes =
+        kerv_sim::geometry::rotation_from_euler(s.heading_rad, s.pitch_rad, s.bank_rad);
     step_once(s, with_actions({input::Eject{}, input::Eject{}}));
     ASSERT_TRUE(s.crew_seat.has_value());
     auto expected = seats::predict_second_seat(position, velocity, axes);
@@ -400,7 +401,6 @@ TEST(GroundAccess, MemoAsksOncePerPoint) {
     EXPECT_EQ(calls, 2);
 }
 
-
 // ---------------------------------------------------------------------------------------------
 // The paths.
 
@@ -416,8 +416,7 @@ FlightState f18(double altitude_ft = 10000.0) {
 
 // A variety jet (the F-16C) with the research model seeded.
 FlightState f16_researched() {
-    auto model =
-        model::select_flight_model(aircraft_record(AircraftId::F16C, "F-16C", "F16.SH"));
+    auto model = model::select_flight_model(aircraft_record(AircraftId::F16C, "F-16C", "F16.SH"));
     if (!model)
         throw std::logic_error("fixture F-16C does not build: " + model.error().message);
     FlightState s = setup::flight_setup(*model, {-500.0, 8000.0, 300.0});
@@ -627,6 +626,24 @@ TEST(FlightStep, PoweredStepForLiftAircraftWithTheResearchModelOnly) {
               (std::array<double, 7>{1.0, 1.0, 1.0, 0.0, 0.0, 1.0, 0.0}));
 }
 
+TEST(FlightStep, LiftJetWithoutRotorTakesThePoweredStepWithTheResearchModel) {
+    // A lift without rotor parameters: the powered step all the same while the research model
+    // is present (its jet law), the airframe path without it.
+    gear_contact::GearContact contact;
+    const FlightState start = lift_state(AircraftId::Av8, 3000.0, 3000.0);
+    ASSERT_FALSE(test::lift_of(start).rotor.has_value());
+    FlightState j = start;
+    flight_step_entry(j, FlightInput{}, ground::FlatGroundAtZero{}, contact);
+    EXPECT_EQ(j.report.step_outcome, 7);
+    EXPECT_NE(j.powered, start.powered);
+
+    FlightState a = start;
+    a.research.reset();
+    flight_step_entry(a, FlightInput{}, ground::FlatGroundAtZero{}, contact);
+    EXPECT_EQ(a.report.step_outcome, 6);
+    EXPECT_EQ(a.powered, start.powered);
+}
+
 TEST(FlightStep, RotorcraftAutopilotTooSlowIsToldOnce) {
     gear_contact::GearContact contact;
     // 29 knots.
@@ -681,6 +698,7 @@ template <class Ground> FlightRun fly(FlightState s, const Ground& ground, int t
     gear_contact::GearContact contact;
     for (int t = 0; t < ticks; ++t) {
         flight_step_entry(s, scripted(static_cast<std::uint64_t>(t)), ground, contact);
+        EXPECT_EQ(s.report.tick, s.tick);
         run.traces.push_back(trace::record_flight_trace(s.report));
     }
     run.hash = encoded_state_hash(s);

@@ -31,8 +31,12 @@ bool hydraulics_work(const state::FlightState& state) {
     return state.systems.fluids.hydraulic_pressure > 0.0;
 }
 
-double clamp_unit(double v) { return math::clamp_checked(v, -1.0, 1.0); }
-double clamp01(double v) { return math::clamp_checked(v, 0.0, 1.0); }
+double clamp_unit(double v) {
+    return math::clamp_checked(v, -1.0, 1.0);
+}
+double clamp01(double v) {
+    return math::clamp_checked(v, 0.0, 1.0);
+}
 
 // A finite preset sets the command; a finite rate then moves it by rate x per-second / 120. A
 // rate that comes out non-finite (an unusable lever speed) moves nothing.
@@ -136,24 +140,23 @@ sas::SasOutput control_inputs_with_sas(state::FlightState& state, const params::
         return out;
     double gain = kEasyHoldGain;
     if (lift.kind == PoweredLiftKind::Tiltrotor) {
-        const double x = math::clamp_data(
-            (state.powered.nacelle_fraction * 97.5 - 30.0) / 45.0, 0.0, 1.0);
+        const double x =
+            math::clamp_data((state.powered.nacelle_fraction * 97.5 - 30.0) / 45.0, 0.0, 1.0);
         gain *= x * x * (3.0 - 2.0 * x);
     }
     const double bank_error = geometry::wrap_pi(state.powered.hold_bank_rad - state.bank_rad);
     const double pitch_error = state.powered.hold_pitch_rad - state.pitch_rad;
     out.correction[0] += math::clamp_checked(gain * (pitch_error / kHoldPitchLimit),
                                              -kEasyHoldLimit, kEasyHoldLimit);
-    out.correction[1] += math::clamp_checked(gain * (bank_error / kHoldBankLimit),
-                                             -kEasyHoldLimit, kEasyHoldLimit);
+    out.correction[1] +=
+        math::clamp_checked(gain * (bank_error / kHoldBankLimit), -kEasyHoldLimit, kEasyHoldLimit);
     for (std::size_t i = 0; i < 2; ++i)
         out.augmented[i] = clamp_unit(stick[i] + out.correction[i]);
     return out;
 }
 
 Vec3 body_rates(const state::FlightState& state) {
-    return {state.readout.roll_rate_out, state.readout.pitch_rate_out,
-            state.readout.yaw_rate_out};
+    return {state.readout.roll_rate_out, state.readout.pitch_rate_out, state.readout.yaw_rate_out};
 }
 
 void set_body_rates(state::FlightState& state, const Vec3& rates) {

@@ -104,8 +104,8 @@ TEST(PoweredControls, LeverRatesPerTick) {
         {"nozzle", jet_state(), &powered::PoweredState::nozzle_command, 0.25 / 120.0},
         {"nacelle", tiltrotor_state(9.75), &powered::PoweredState::nacelle_command,
          (9.75 / 97.5) / 120.0},
-        {"tiltrotor collective", tiltrotor_state(9.75),
-         &powered::PoweredState::collective_command, 0.35 / 120.0},
+        {"tiltrotor collective", tiltrotor_state(9.75), &powered::PoweredState::collective_command,
+         0.35 / 120.0},
         {"helicopter collective", helicopter_state(), &powered::PoweredState::collective_command,
          0.35 / 120.0},
     };
@@ -168,8 +168,7 @@ TEST(PoweredControls, EasyPhysicsAttitudeHold) {
     const powered::rotor::RotorAirData air{};
     const controls::Stick stick{0.2, 0.3, 0.0};
     auto plain = [&](state::FlightState s) {
-        sas::Attitude attitude{s.pitch_rad, s.bank_rad, s.heading_rad,
-                               controls::body_rates(s)};
+        sas::Attitude attitude{s.pitch_rad, s.bank_rad, s.heading_rad, controls::body_rates(s)};
         return sas::stability_augmentation(lift_of(s), sas::StabilityLevel::Off, s.powered, stick,
                                            attitude, air);
     };
@@ -235,8 +234,8 @@ TEST(PoweredControls, RotationKeepsTheHeadingWithinATurn) {
     auto s = helicopter_state();
     s.heading_rad = 0.0;
     controls::set_body_rates(s, {0.0, 0.0, -0.012});
-    const auto basis = controls::integrate_rotation(s, {1000.0, 1000.0, 1000.0}, {0.0, 0.0, 0.0},
-                                                    {0.0, 0.0, 0.0});
+    const auto basis =
+        controls::integrate_rotation(s, {1000.0, 1000.0, 1000.0}, {0.0, 0.0, 0.0}, {0.0, 0.0, 0.0});
     EXPECT_LT(s.heading_rad, 2.0 * std::numbers::pi);
     EXPECT_NEAR(s.heading_rad, 2.0 * std::numbers::pi - 0.012 / 120.0, 1e-12);
     EXPECT_NEAR(s.pitch_rad, 0.0, 1e-15);

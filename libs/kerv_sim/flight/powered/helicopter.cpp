@@ -1,6 +1,7 @@
 #include "kerv_sim/flight/powered/helicopter.hpp"
 
 #include "kerv_sim/flight/powered/controls.hpp"
+#include "kerv_sim/flight/powered/rotor_law.hpp"
 #include "kerv_sim/flight/powered/support.hpp"
 #include "kerv_sim/math.hpp"
 
@@ -78,15 +79,10 @@ public:
     }
 
     std::optional<step::RotorTick> rotor_speed(step::PoweredTick& tick) override {
-        auto& state = tick.state;
-        sas::RotorDrive drive;
-        drive.power_required = forces_.power_required;
-        drive.power_limit = power_available_;
-        drive.dt_seconds = kTickSeconds;
-        drive.no_speed_floor = {tick.switches, standing_on_ground(state)};
-        const double ratio = sas::rotor_speed_update(inputs_.available_power, inputs_.rotor_energy,
-                                                     state.powered, drive);
-        state.powered.total_thrust_lbf = forces_.main_rotor.thrust;
+        const double ratio =
+            rotor_law::rotor_speed_tick(tick, inputs_.available_power, inputs_.rotor_energy,
+                                        forces_.power_required, power_available_);
+        tick.state.powered.total_thrust_lbf = forces_.main_rotor.thrust;
         return step::RotorTick{ratio, forces_.main_rotor.blade_stall > kBladeStallFactor};
     }
 
@@ -101,23 +97,14 @@ public:
     }
 
     void write_report(step::PoweredTick& tick) override {
-        auto& report = tick.report;
-        const auto limits = step::one_g_speed_limits(tick.configuration, tick.state.position_ft[1]);
-        auto& airframe = report.limits.airframe;
-        airframe.stall_speed_fps = limits[0];
-        airframe.upper_speed_fps = limits[1];
-        airframe.min_load_factor = -1.0;
-        airframe.max_load_factor = 1.0;
-        step::write_common_report(tick);
-        auto& engine = report.engine;
-        engine.thrust_lbf = inputs_.max_thrust_lbf;
-        engine.density_ratio = power_available_ / math::fmax_keep(inputs_.available_power, 1.0);
-        engine.power_fraction = engine_level_;
-        engine.effective_thrust_lbf = forces_.main_rotor.thrust;
-        engine.afterburner_lit = 0;
-        report.drag = airframe::DragBreakdown{};
-        report.drag.capped_drag_lbs = forces_.airframe.drag;
-        report.drag.clean_drag_lbs = forces_.airframe.drag;
+        rotor_law::RotorReportFigures figures;
+        figures.max_thrust_lbf = inputs_.max_thrust_lbf;
+        figures.power_available = power_available_;
+        figures.rated_power = inputs_.available_power;
+        figures.engine_power_level = engine_level_;
+        figures.thrust_lbf = forces_.main_rotor.thrust;
+        figures.airframe_drag_lbs = forces_.airframe.drag;
+        rotor_law::write_rotor_report(tick, figures);
     }
 
     bool rollover_precheck(step::PoweredTick& tick) override {
@@ -125,14 +112,8 @@ public:
     }
 
     void outcomes(step::PoweredTick& tick, bool rolling) override {
-        GroundSettling settling;
-        settling.weight_lbs = tick.weight_lbs;
-        settling.vertical_force_lbf = tick.force[1];
-        settling.roll_moment = forces_.moment[0];
-        settling.half_track_ft = inputs_.airframe.half_track_ft;
-        settling.rotated_bank_rad = rotated_bank_;
-        settling.switches = tick.switches;
-        settle_after_contact(tick.state, rolling, settling);
+        rotor_law::settle_rotorcraft(tick, rolling, forces_.moment[0],
+                                     inputs_.airframe.half_track_ft, rotated_bank_);
     }
 
 private:
@@ -156,8 +137,7 @@ double power_available(const state::FlightState& state, const rotor::SingleRotor
                        double density) {
     if (!state.engine_running)
         return 0.0;
-    return rotor::rotor_power_available(inputs, density, engine_power_level(state),
-                                        state.throttle);
+    return rotor::rotor_power_available(inputs, density, engine_power_level(state), state.throttle);
 }
 
 bool rolling_over(const state::FlightState& state, double weight_lbs, bool switches) {
@@ -171,8 +151,7 @@ bool rolling_over(const state::FlightState& state, double weight_lbs, bool switc
     return sign * state.powered.rotor_lag[1] > kRolloverLateralState;
 }
 
-void settle_after_contact(state::FlightState& state, bool rolling,
-                          const GroundSettling& settling) {
+void settle_after_contact(state::FlightState& state, bool rolling, const GroundSettling& settling) {
     if (state.destroyed)
         return;
     if (rolling) {
@@ -188,8 +167,8 @@ void settle_after_contact(state::FlightState& state, bool rolling,
         return;
     auto rates = controls::body_rates(state);
     rates[1] = 0.0;
-    const double unloading = math::clamp_data(
-        1.0 - settling.vertical_force_lbf / settling.weight_lbs, 0.0, 1.0);
+    const double unloading =
+        math::clamp_data(1.0 - settling.vertical_force_lbf / settling.weight_lbs, 0.0, 1.0);
     if (unloading > kYawSettleShare)
         rates[2] = 0.0;
     const double gear_load =

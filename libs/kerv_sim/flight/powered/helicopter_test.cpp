@@ -1,8 +1,6 @@
 #include "kerv_sim/flight/powered/helicopter.hpp"
 
-#include "kerv_codec/checksum.hpp"
-#include "kerv_sim/checkpoint/flight_state.hpp"
-#include "kerv_sim/flight/powered/step_fixtures.hpp"
+#include "kerv_sim/flight/powered/law_fixtures.hpp"
 
 #include <gtest/gtest.h>
 
@@ -19,14 +17,6 @@ namespace helicopter = powered::helicopter;
 
 constexpr double kDeg15 = 0.2617993877991494;
 constexpr double kDeg1501 = 15.01 * 0.017453292519943295;
-
-std::uint64_t state_hash(const FlightState& s) {
-    kerv_codec::BitWriter writer;
-    const auto written = kerv_sim::checkpoint::flight_state::encode_flight_state(s, writer);
-    EXPECT_TRUE(written.has_value());
-    const std::vector<std::uint8_t> bytes = writer.take_bytes();
-    return kerv_codec::fnv1a_64(bytes);
-}
 
 struct Flight {
     FlightState state;
@@ -72,9 +62,9 @@ TEST(HelicopterLaw, Ah64HoversFromAHoverTrimDeterministically) {
     EXPECT_EQ(s.powered.rotor_underspeed_ticks, 0u);
     EXPECT_EQ(s.powered.rotor_overspeed_ticks, 0u);
 
-    const std::uint64_t hash = state_hash(first.state);
-    EXPECT_EQ(hash, state_hash(second.state));
-    EXPECT_EQ(hash, state_hash(clone->state));
+    const std::uint64_t hash = encoded_state_hash(first.state);
+    EXPECT_EQ(hash, encoded_state_hash(second.state));
+    EXPECT_EQ(hash, encoded_state_hash(clone->state));
     EXPECT_EQ(first.state.report.telemetry, second.state.report.telemetry);
     EXPECT_EQ(first.state.report.telemetry, clone->state.report.telemetry);
     EXPECT_EQ(hash, 0x940949f368b34769u) << std::hex << hash;

@@ -8,8 +8,11 @@
 #include "kerv_sim/flight/engine.hpp"
 #include "kerv_sim/flight/powered/controls.hpp"
 #include "kerv_sim/flight/powered/helicopter.hpp"
+#include "kerv_sim/flight/powered/jet.hpp"
 #include "kerv_sim/flight/powered/rigid_body.hpp"
 #include "kerv_sim/flight/powered/rotor.hpp"
+#include "kerv_sim/flight/powered/tandem.hpp"
+#include "kerv_sim/flight/powered/tiltrotor.hpp"
 #include "kerv_sim/math.hpp"
 
 #include <limits>
@@ -32,7 +35,9 @@ constexpr std::size_t kYawOffset = 4;
 constexpr std::size_t kAuthority = 5;
 constexpr std::size_t kDragTerm = 6;
 
-[[noreturn]] void missing_research_adapter() { throw std::logic_error("hybrid powered lift"); }
+[[noreturn]] void missing_research_adapter() {
+    throw std::logic_error("hybrid powered lift");
+}
 
 // Frame steps 13 to 19: wind, rollover pre-check, position, ground, the research model's
 // hand-over, ground contact and the law's outcomes.
@@ -58,8 +63,8 @@ void finish_tick(PoweredTick& tick, ForceLaw& law) {
     support.handling = {tick.unloading, tick.ground_wind_term};
     support.point = tick.position_before;
     support.pitch_input = tick.controls[0];
-    airframe::ground_contact_step(state, std::move(adapter), tick.configuration,
-                                  tick.ground_sample, support, tick.contact);
+    airframe::ground_contact_step(state, std::move(adapter), tick.configuration, tick.ground_sample,
+                                  support, tick.contact);
 
     law.outcomes(tick, rolling_over);
 }
@@ -171,9 +176,9 @@ void follow_collective(state::FlightState& state) {
         return;
     auto& p = state.powered;
     const double step = 1.0 / 60.0;
-    const double moved = p.collective_position +
-                         math::clamp_checked(p.collective_command - p.collective_position, -step,
-                                             step);
+    const double moved =
+        p.collective_position +
+        math::clamp_checked(p.collective_command - p.collective_position, -step, step);
     if (math::isfinite(moved))
         p.collective_position = math::clamp_checked(moved, 0.0, 1.0);
 }
@@ -252,11 +257,11 @@ double report_rudder_base(const report::Telemetry& report) {
 }
 
 void powered_step_with(state::FlightState& state, const params::PoweredLift& lift,
-                       const models::config::Configuration& configuration,
-                       const Controls& controls, const input::GroundSample& tick_sample,
-                       double ground_wind_term, report::Telemetry& report,
-                       const GroundLookup& ground, gear_contact::GearContact& contact,
-                       bool afterburner_lit, double fuel_flow_lbs_per_second) {
+                       const models::config::Configuration& configuration, const Controls& controls,
+                       const input::GroundSample& tick_sample, double ground_wind_term,
+                       report::Telemetry& report, const GroundLookup& ground,
+                       gear_contact::GearContact& contact, bool afterburner_lit,
+                       double fuel_flow_lbs_per_second) {
     PoweredTick tick{.state = state,
                      .lift = lift,
                      .configuration = configuration,
@@ -268,16 +273,22 @@ void powered_step_with(state::FlightState& state, const params::PoweredLift& lif
                      .contact = contact,
                      .afterburner_lit = afterburner_lit,
                      .fuel_flow_lbs_per_second = fuel_flow_lbs_per_second};
-    if (rotor::side_by_side_rotor_inputs(lift, configuration).has_value())
-        throw_no_force_law(params::PoweredLiftKind::Tiltrotor);
+    if (const auto side_by_side = rotor::side_by_side_rotor_inputs(lift, configuration)) {
+        tiltrotor::tiltrotor_law(tick, *side_by_side);
+        return;
+    }
     if (const auto single = rotor::single_rotor_inputs(lift, configuration)) {
         helicopter::helicopter_law(tick, *single);
         return;
     }
-    if (rotor::tandem_rotor_inputs(lift, configuration).has_value())
-        throw_no_force_law(params::PoweredLiftKind::Helicopter);
-    if (lift.jet.has_value())
-        throw_no_force_law(params::PoweredLiftKind::VectorJet);
+    if (const auto tandem = rotor::tandem_rotor_inputs(lift, configuration)) {
+        tandem::tandem_law(tick, *tandem);
+        return;
+    }
+    if (lift.jet.has_value()) {
+        jet::jet_law(tick, *lift.jet);
+        return;
+    }
     throw_no_force_law(lift.kind);
 }
 

@@ -9,10 +9,10 @@
 // A force law is a `ForceLaw`: the frame calls its hooks in the frame's order within one call of
 // `run_frame`. Each law has its own entry point that builds its law object on the stack and runs
 // the frame with it; `powered_step` picks the entry point:
-//   1. side-by-side rotor inputs answer: the tiltrotor law;
+//   1. side-by-side rotor inputs answer: the tiltrotor law (`tiltrotor::tiltrotor_law`);
 //   2. single-rotor inputs answer: the helicopter law (`helicopter::helicopter_law`);
-//   3. tandem rotor inputs answer: the tandem law;
-//   4. the lift has jet parameters: the jet law;
+//   3. tandem rotor inputs answer: the tandem law (`tandem::tandem_law`);
+//   4. the lift has jet parameters: the jet law (`jet::jet_law`);
 //   5. otherwise a programming error "<kind> has no force law".
 //
 // Mapping onto the flight state: the body rates of the step are the readout's roll, pitch and
@@ -220,11 +220,11 @@ double report_rudder_base(const report::Telemetry& report);
 // carries the research adapter; its absence at the hand-over is the programming error "hybrid
 // powered lift".
 void powered_step_with(state::FlightState& state, const params::PoweredLift& lift,
-                       const models::config::Configuration& configuration,
-                       const Controls& controls, const input::GroundSample& tick_sample,
-                       double ground_wind_term, report::Telemetry& report,
-                       const GroundLookup& ground, gear_contact::GearContact& contact,
-                       bool afterburner_lit, double fuel_flow_lbs_per_second);
+                       const models::config::Configuration& configuration, const Controls& controls,
+                       const input::GroundSample& tick_sample, double ground_wind_term,
+                       report::Telemetry& report, const GroundLookup& ground,
+                       gear_contact::GearContact& contact, bool afterburner_lit,
+                       double fuel_flow_lbs_per_second);
 
 template <ground::GroundQuery Q>
 void powered_step(state::FlightState& state, const params::PoweredLift& lift,

@@ -3,12 +3,12 @@
 // configuration figures, flown with the research adapter at a hover trim, and the ground
 // queries and telemetry the flight step would hand over.
 
+#include "kerv_sim/atmosphere.hpp"
 #include "kerv_sim/flight/powered/controls.hpp"
 #include "kerv_sim/flight/powered/params.hpp"
 #include "kerv_sim/flight/powered/rotor.hpp"
 #include "kerv_sim/flight/powered/step.hpp"
 #include "kerv_sim/flight/service_fixtures.hpp"
-#include "kerv_sim/atmosphere.hpp"
 
 #include <memory>
 #include <stdexcept>
@@ -78,8 +78,8 @@ inline const powered::params::PoweredLift& lift_of(const state::FlightState& s) 
 
 // A hover trim set by hand: the collective, the lateral stick and pedal trims and the bank under
 // which the rotor forces at the settled disc state carry the weight with no side force, no roll
-// and no yaw moment in still air (alternating bisections), with the engine delivering the power that
-// needs.
+// and no yaw moment in still air (alternating bisections), with the engine delivering the power
+// that needs.
 inline void set_hover_trim(state::FlightState& s) {
     const auto& c = state::configuration_of(s);
     const auto inputs = *powered::rotor::single_rotor_inputs(lift_of(s), c);
@@ -93,8 +93,8 @@ inline void set_hover_trim(state::FlightState& s) {
     cond.blade_stall = true;
     cond.rotor_droop = true;
     cond.shaft_power = s.powered.engine_output;
-    cond.drag_factor = 1.0 + s.payload_lbs / c.mass.empty_lbs *
-                                 c.aerodynamics.loaded_drag_percent / 100.0;
+    cond.drag_factor =
+        1.0 + s.payload_lbs / c.mass.empty_lbs * c.aerodynamics.loaded_drag_percent / 100.0;
     powered::rotor::SingleRotorForces forces;
     auto settle = [&]() {
         cond.rotor_state = {};

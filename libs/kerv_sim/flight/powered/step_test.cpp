@@ -1,6 +1,8 @@
 #include "kerv_sim/flight/powered/step.hpp"
 
-#include "kerv_sim/flight/powered/step_fixtures.hpp"
+#include "kerv_sim/flight/powered/helicopter.hpp"
+#include "kerv_sim/flight/powered/law_fixtures.hpp"
+#include "kerv_sim/flight/powered/tandem.hpp"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +46,8 @@ public:
         research_at_precheck = tick.state.research.has_value();
         return false;
     }
-    void use_research_adapter(step::PoweredTick& tick, kerv_sim::research::ResearchState& a) override {
+    void use_research_adapter(step::PoweredTick& tick,
+                              kerv_sim::research::ResearchState& a) override {
         log += "A";
         research_in_state_at_handover = tick.state.research.has_value();
         ForceLaw::use_research_adapter(tick, a);
@@ -74,7 +77,8 @@ struct FrameRun {
     report::Telemetry telemetry = prepared_telemetry();
     int calls = 0;
 
-    void run(StubLaw& law, const input::GroundSample& tick_sample = ground::level_sample(0.0, false)) {
+    void run(StubLaw& law,
+             const input::GroundSample& tick_sample = ground::level_sample(0.0, false)) {
         CountingGround ground{0.0, &calls};
         const auto& lift = lift_of(state);
         step::PoweredTick tick{.state = state,
@@ -154,8 +158,8 @@ TEST(PoweredFrame, SpeedCapAtExactly6000) {
         run.run(law);
         const std::array<double, 3> after{c.velocity[0], c.velocity[1] + step::kGravityPerTick,
                                           c.velocity[2]};
-        const double speed = std::sqrt(after[0] * after[0] + after[1] * after[1] +
-                                       after[2] * after[2]);
+        const double speed =
+            std::sqrt(after[0] * after[0] + after[1] * after[1] + after[2] * after[2]);
         if (!c.capped) {
             EXPECT_EQ(run.state.airspeed_fps, 6000.0);
             EXPECT_EQ(run.state.velocity_fps, after);
@@ -303,6 +307,72 @@ TEST(PoweredStep, NoLawForTheLiftStopsWithTheKindName) {
         } catch (const std::logic_error& e) {
             EXPECT_STREQ(e.what(), c.message);
         }
+    }
+}
+
+// The step hands each aircraft to its law: the same tick run through the law directly leaves
+// the same state.
+TEST(PoweredStep, EachAircraftReachesItsLaw) {
+    auto ch47 = ah64_configuration();
+    ch47.mass = {23400.0, 6800.0, 50000.0};
+    ch47.propulsion = {1.0, 0.0, 1.5, 0.0};
+    auto ch47_state =
+        variety_state(AircraftId::Ch47, powered_lift_of_identity(AircraftId::Ch47, ch47), ch47);
+    ch47_state.position_ft = {0.0, 500.0, 0.0};
+    ch47_state.powered.rotor_speed_ratio = 1.0;
+    ch47_state.powered.collective_position = 0.5;
+    auto ah64 = ah64_state(500.0);
+    ah64.powered.collective_position = 0.5;
+    auto av8 = lift_state(AircraftId::Av8, 500.0, 4000.0);
+    av8.powered.nozzle_fraction = 0.5;
+    av8.powered.nozzle_command = 0.5;
+    auto v22 = lift_state(AircraftId::V22, 500.0, 6000.0);
+    v22.powered.rotor_speed_ratio = 1.0;
+    v22.powered.collective_position = 0.5;
+    using Law = void (*)(step::PoweredTick&, const powered::params::PoweredLift&,
+                         const kerv_sim::models::config::Configuration&);
+    struct Case {
+        const char* name;
+        kerv_sim::flight::state::FlightState state;
+        Law law;
+    };
+    const Case cases[] = {
+        {"helicopter", ah64,
+         [](step::PoweredTick& t, const powered::params::PoweredLift& l,
+            const kerv_sim::models::config::Configuration& c) {
+             powered::helicopter::helicopter_law(t, *powered::rotor::single_rotor_inputs(l, c));
+         }},
+        {"tandem", ch47_state,
+         [](step::PoweredTick& t, const powered::params::PoweredLift& l,
+            const kerv_sim::models::config::Configuration& c) {
+             powered::tandem::tandem_law(t, *powered::rotor::tandem_rotor_inputs(l, c));
+         }},
+        {"tiltrotor", v22, tiltrotor_tick},
+        {"jet without lift engines", av8, jet_tick},
+        {"jet with lift engines", lift_state(AircraftId::Yak141, 500.0, 4000.0), jet_tick},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ground::FlatGroundAtZero flat;
+        auto through_step = c.state;
+        input::GroundMemo memo;
+        gear_contact::GearContact contact;
+        for (int i = 0; i < 3; ++i)
+            law_tick(through_step, flat, memo, contact, {0.1, 0.0, 0.0},
+                     [](step::PoweredTick& t, const powered::params::PoweredLift& l,
+                        const kerv_sim::models::config::Configuration& cfg) {
+                         step::powered_step_with(t.state, l, cfg, t.controls, t.tick_sample,
+                                                 t.ground_wind_term, t.report, t.ground, t.contact,
+                                                 t.afterburner_lit, t.fuel_flow_lbs_per_second);
+                     });
+        auto direct = c.state;
+        input::GroundMemo direct_memo;
+        gear_contact::GearContact direct_contact;
+        for (int i = 0; i < 3; ++i)
+            law_tick(direct, flat, direct_memo, direct_contact, {0.1, 0.0, 0.0}, c.law);
+        EXPECT_FALSE(through_step.destroyed);
+        EXPECT_EQ(encoded_state_hash(through_step), encoded_state_hash(direct));
+        EXPECT_EQ(through_step.report.telemetry, direct.report.telemetry);
     }
 }
 

@@ -158,8 +158,9 @@ TEST(RequestGateWord, LevelWordForTheJet) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto s = c.variety ? variety_state(AircraftId::Av8, powered_lift(PoweredLiftKind::VectorJet))
-                           : exact_state();
+        auto s = c.variety
+                     ? variety_state(AircraftId::Av8, powered_lift(PoweredLiftKind::VectorJet))
+                     : exact_state();
         s.systems.fluids.hydraulic_pressure = c.hydraulics;
         s.powered.stability_level = c.level;
         s.powered.trim_mode = 3;
