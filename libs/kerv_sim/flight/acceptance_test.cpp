@@ -254,7 +254,7 @@ TEST(AcceptanceFlights, NativeF18FliesTwelveHundredAirborneSteps) {
     EXPECT_TRUE(a.traces == b.traces);
     EXPECT_EQ(a.state.report, b.state.report);
     EXPECT_EQ(a.hash, b.hash);
-    EXPECT_EQ(a.hash, 0xf187d4d9a4590656ull) << std::hex << a.hash;
+    EXPECT_EQ(a.hash, 0xfcaf34bc98be6ffbull) << std::hex << a.hash;
 }
 
 // The state after `steps` of the circuit, with its gear contact record.

@@ -95,42 +95,32 @@ complete_f18(std::array<double, 3> position_ft,
     return std::move(*s);
 }
 
-// The same in native mode with the synthetic native tables, flying level at 500 ft/s along its
-// heading.
-inline state::FlightState native_f18(std::array<double, 3> position_ft) {
-    state::FlightState s = complete_f18(position_ft);
+// Puts the state into native mode with the synthetic native tables.
+inline void enter_native_mode(state::FlightState& s) {
     const auto native =
         models::config::resolve_native_configuration(state::configuration_of(s));
     if (!native)
-        throw std::logic_error("fixture F18 has no native configuration: " +
+        throw std::logic_error("fixture state has no native configuration: " +
                                native.error().message);
     if (!services::enter_hybrid_mode(s, *native, 1))
-        throw std::logic_error("fixture F18 does not enter native mode");
+        throw std::logic_error("fixture state does not enter native mode");
     static const auto tables = std::make_shared<const kerv_formats::flight_model::NativeTables>(
         kerv_test_support::native_test_tables());
     s.native->tables = tables;
+}
+
+// The complete F18 in native mode, flying level at 500 ft/s along its heading.
+inline state::FlightState native_f18(std::array<double, 3> position_ft) {
+    state::FlightState s = complete_f18(position_ft);
+    enter_native_mode(s);
     s.airspeed_fps = 500.0;
     s.velocity_fps = {500.0 * math::sin(s.heading_rad), 0.0, 500.0 * math::cos(s.heading_rad)};
     return s;
 }
 
-// FNV-1a of the state's checkpoint encoding: every saved field of the state. The checkpoint
-// refuses a state in native mode; such a state is hashed as the encoding of its copy without
-// the native record, followed by the native clock, the native model's own state and readout.
-inline std::uint64_t state_hash(const state::FlightState& s) {
-    kerv_codec::BitWriter writer;
-    if (!s.native.has_value()) {
-        if (!checkpoint::flight_state::encode_flight_state(s, writer).has_value())
-            throw std::logic_error("fixture state does not encode");
-        return kerv_codec::fnv1a_64(writer.take_bytes());
-    }
-    state::FlightState coded = s;
-    coded.native.reset();
-    if (!checkpoint::flight_state::encode_flight_state(coded, writer).has_value())
-        throw std::logic_error("fixture state does not encode");
-    kerv_test_support::ByteBuilder out;
-    out.bytes(writer.take_bytes());
-    const state::NativeState& n = *s.native;
+// The native record's moving parts as bytes: the failure flag, the native clock, the native
+// model's own state, whether a tick produced output, and the readout.
+inline void append_native_state(kerv_test_support::ByteBuilder& out, const state::NativeState& n) {
     out.u8(n.error.has_value() ? 1 : 0);
     out.u32(static_cast<std::uint32_t>(n.clock_t));
     out.u16(n.clock_remainder);
@@ -152,10 +142,30 @@ inline std::uint64_t state_hash(const state::FlightState& s) {
         out.u8(static_cast<std::uint8_t>(b.departure_state.stage));
         out.u8(b.on_ground);
     }
+    out.u8(n.last_output.has_value() ? 1 : 0);
     out.u64(n.readout.steps);
     for (const double v : {n.readout.native_load, n.readout.lift_load, n.readout.measured_load,
                            n.readout.stall_fraction})
         out.u64(std::bit_cast<std::uint64_t>(v));
+}
+
+// FNV-1a of the state's checkpoint encoding: every saved field of the state. The checkpoint
+// refuses a state in native mode; such a state is hashed as the encoding of its copy without
+// the native record, followed by the native clock, the native model's own state and readout.
+inline std::uint64_t state_hash(const state::FlightState& s) {
+    kerv_codec::BitWriter writer;
+    if (!s.native.has_value()) {
+        if (!checkpoint::flight_state::encode_flight_state(s, writer).has_value())
+            throw std::logic_error("fixture state does not encode");
+        return kerv_codec::fnv1a_64(writer.take_bytes());
+    }
+    state::FlightState coded = s;
+    coded.native.reset();
+    if (!checkpoint::flight_state::encode_flight_state(coded, writer).has_value())
+        throw std::logic_error("fixture state does not encode");
+    kerv_test_support::ByteBuilder out;
+    out.bytes(writer.take_bytes());
+    append_native_state(out, *s.native);
     return kerv_codec::fnv1a_64(out.data());
 }
 

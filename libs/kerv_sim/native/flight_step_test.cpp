@@ -85,35 +85,8 @@ std::vector<std::uint8_t> fingerprint(const FlightState& s) {
     for (const double v : s.systems.tank_fuel_lbs)
         put_bits(out, v);
     out.u32(static_cast<std::uint32_t>(s.systems.messages.size()));
-    if (s.native.has_value()) {
-        const auto& n = *s.native;
-        out.u8(n.error.has_value() ? 1 : 0);
-        out.u32(static_cast<std::uint32_t>(n.clock_t));
-        out.u16(n.clock_remainder);
-        out.u8(n.block.has_value() ? 1 : 0);
-        if (n.block.has_value()) {
-            const auto& b = *n.block;
-            for (const std::int32_t w :
-                 {b.x_f8, b.altitude_f8, b.z_f8, b.side_speed_f8, b.down_speed_f8, b.load_f8,
-                  b.speed_fps, b.control_rates_f8[0], b.control_rates_f8[1],
-                  b.control_rates_f8[2], b.tail_f8, b.ground_f8,
-                  b.departure_state.attitude.bank, b.departure_state.attitude.pitch,
-                  b.departure_state.attitude.heading, b.departure_state.body_rates_f8[0],
-                  b.departure_state.body_rates_f8[1], b.departure_state.body_rates_f8[2],
-                  b.departure_state.speed_f8, b.departure_state.bank_offset_f8,
-                  b.departure_state.aoa_offset_f8, b.departure_state.slip_offset_f8})
-                out.u32(static_cast<std::uint32_t>(w));
-            for (const std::uint16_t a : b.attitude_angles)
-                out.u16(a);
-            out.u8(static_cast<std::uint8_t>(b.departure_state.stage));
-            out.u8(b.on_ground);
-        }
-        out.u8(n.last_output.has_value() ? 1 : 0);
-        out.u64(n.readout.steps);
-        for (const double v : {n.readout.native_load, n.readout.lift_load,
-                               n.readout.measured_load, n.readout.stall_fraction})
-            put_bits(out, v);
-    }
+    if (s.native.has_value())
+        flight::test::append_native_state(out, *s.native);
     return out.take();
 }
 
