@@ -25,7 +25,6 @@ using input::FlightInput;
 using input::GroundSample;
 using state::FlightState;
 
-constexpr std::uint32_t kTouchdown = 0;
 constexpr std::uint32_t kGraded = 1;
 constexpr std::uint32_t kRolling = 2;
 constexpr std::uint32_t kAirborne = 3;
