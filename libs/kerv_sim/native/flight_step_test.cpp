@@ -5,7 +5,7 @@
 #include "kerv_sim/flight/ground.hpp"
 #include "kerv_sim/flight/services.hpp"
 #include "kerv_sim/flight/setup.hpp"
-#include "kerv_sim/flight/test_fixtures.hpp"
+#include "kerv_sim/flight/scripted_flight.hpp"
 #include "kerv_test_support/bytes.hpp"
 #include "kerv_test_support/native_tables.hpp"
 #include "kerv_test_support/results.hpp"
@@ -37,80 +37,10 @@ constexpr const char* kContact = "native research flight reached terrain contact
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-std::shared_ptr<const fm::NativeTables> shared_tables() {
-    static const auto tables =
-        std::make_shared<const fm::NativeTables>(kerv_test_support::native_test_tables());
-    return tables;
-}
-
-// An F18 flying its exact model at 10000 ft, put into native mode with the synthetic tables.
+// An F18 flying its exact model at 10000 ft, put into native mode with the synthetic tables,
+// level at 500 ft/s.
 FlightState f18_native() {
-    // Envelopes as the native model reads them: up the low-speed side to the ceiling, down the
-    // high-speed side.
-    const auto record = flight::test::aircraft_record(
-        kerv_formats::aircraft::AircraftId::F18, "F/A-18D", "F18.SH",
-        [](kerv_test_support::BrfRecordText& text) {
-            const std::vector<kerv_test_support::EnvelopeRowText> rows{
-                {-1, {{110, 0}, {160, 30000}, {380, 30000}, {420, 0}}},
-                {0, {{90, 0}, {130, 40000}, {520, 40000}, {560, 0}}},
-                {1, {{120, 0}, {170, 45000}, {700, 45000}, {760, 0}}},
-                {2, {{170, 0}, {240, 40000}, {680, 40000}, {740, 0}}},
-                {3, {{210, 0}, {290, 37000}, {660, 37000}, {730, 0}}},
-                {4, {{240, 0}, {330, 35000}, {650, 35000}, {720, 0}}},
-            };
-            kerv_test_support::pt_set_envelopes(text, rows);
-            const auto axis = [&](const std::string& name, int lo, int hi, int acc, int dacc) {
-                text.set("flight", name + ".min", lo);
-                text.set("flight", name + ".max", hi);
-                text.set("flight", name + ".acc", acc);
-                text.set("flight", name + ".dacc", dacc);
-            };
-            axis("_brv.x", -90, 90, 40, 40);
-            axis("_brv.y", -512, 1536, 12, 24);
-            axis("_brv.z", -30, 30, 12, 12);
-            axis("_bv.x", 0, 1100, 35, 55);
-            axis("_bv.y", -90, 90, 35, 35);
-            axis("_bv.z", -250, 250, 50, 50);
-            axis("rudderYaw", -4, 8, 90, 45);
-            for (const char* puff : {"puffRot.x", "puffRot.y", "puffRot.z"})
-                axis(puff, -8, 8, 4, 4);
-            for (const auto& [name, value] : std::initializer_list<std::pair<const char*, int>>{
-                     {"stallWarningDelay", 200}, {"stallDelay", 400}, {"stallSeverity", 300},
-                     {"stallPitchDown", 50}, {"spinEntry", 1}, {"spinExit", 150},
-                     {"spinYawLow", 12}, {"spinYawHigh", 100}, {"spinAOALow", 25},
-                     {"spinAOAHigh", 70}, {"spinBankLow", 6}, {"spinBankHigh", 40},
-                     {"crashSpeedForward", 180}, {"crashSpeedSide", 25},
-                     {"crashSpeedVertical", 12}, {"crashPitch", 12}, {"crashRoll", 8},
-                     {"rudderDrag", 8}, {"flapsDrag", 12}, {"gearDrag", 6},
-                     {"airBrakesDrag", 18}, {"bayDrag", 4}, {"wheelBrakesDrag", 25},
-                     {"structure[0]", 850}, {"structure[1]", 850}, {"rudderSlip", 40},
-                     {"rudderBank", 25},
-                     {"coefDrag", 35}, {"_gpullDrag", 25}, {"loadedDrag", 0},
-                     {"loadedGpullDrag", 0}, {"loadedElevator", 0}, {"loadedAileron", 0},
-                     {"thrust", 14000}, {"aftThrust", 22000}, {"flapsLift", 25},
-                     {"gpullAOA", 3}, {"lowAOASpeed", 25}, {"lowAOAPitch", 12},
-                     {"fuelConsumption", 3}, {"aftFuelConsumption", 10}})
-                text.set("flight", name, value);
-            // 45000 ft in fixed8.
-            text.set("object", "maxAlt", 45000 * 256);
-            text.set("object", "_minSpeed", 90);
-        });
-    auto state = flight::setup::flight_setup_from_record(record, {1000.0, 10000.0, -2000.0});
-    if (!state)
-        throw std::logic_error("fixture F18 does not build: " + state.error().message);
-    const auto native = models::config::resolve_native_configuration(
-        flight::state::configuration_of(*state));
-    if (!native)
-        throw std::logic_error("fixture F18 has no native configuration: " +
-                               native.error().message);
-    if (!flight::services::enter_hybrid_mode(*state, *native, 1))
-        throw std::logic_error("fixture F18 does not enter native mode");
-    state->native->tables = shared_tables();
-    // 500 ft/s level along the start heading.
-    state->airspeed_fps = 500.0;
-    state->velocity_fps = {500.0 * std::sin(state->heading_rad), 0.0,
-                           500.0 * std::cos(state->heading_rad)};
-    return std::move(*state);
+    return flight::test::native_f18({1000.0, 10000.0, -2000.0});
 }
 
 // Level ground at 0 ft with a given surface wind.
@@ -155,35 +85,8 @@ std::vector<std::uint8_t> fingerprint(const FlightState& s) {
     for (const double v : s.systems.tank_fuel_lbs)
         put_bits(out, v);
     out.u32(static_cast<std::uint32_t>(s.systems.messages.size()));
-    if (s.native.has_value()) {
-        const auto& n = *s.native;
-        out.u8(n.error.has_value() ? 1 : 0);
-        out.u32(static_cast<std::uint32_t>(n.clock_t));
-        out.u16(n.clock_remainder);
-        out.u8(n.block.has_value() ? 1 : 0);
-        if (n.block.has_value()) {
-            const auto& b = *n.block;
-            for (const std::int32_t w :
-                 {b.x_f8, b.altitude_f8, b.z_f8, b.side_speed_f8, b.down_speed_f8, b.load_f8,
-                  b.speed_fps, b.control_rates_f8[0], b.control_rates_f8[1],
-                  b.control_rates_f8[2], b.tail_f8, b.ground_f8,
-                  b.departure_state.attitude.bank, b.departure_state.attitude.pitch,
-                  b.departure_state.attitude.heading, b.departure_state.body_rates_f8[0],
-                  b.departure_state.body_rates_f8[1], b.departure_state.body_rates_f8[2],
-                  b.departure_state.speed_f8, b.departure_state.bank_offset_f8,
-                  b.departure_state.aoa_offset_f8, b.departure_state.slip_offset_f8})
-                out.u32(static_cast<std::uint32_t>(w));
-            for (const std::uint16_t a : b.attitude_angles)
-                out.u16(a);
-            out.u8(static_cast<std::uint8_t>(b.departure_state.stage));
-            out.u8(b.on_ground);
-        }
-        out.u8(n.last_output.has_value() ? 1 : 0);
-        out.u64(n.readout.steps);
-        for (const double v : {n.readout.native_load, n.readout.lift_load,
-                               n.readout.measured_load, n.readout.stall_fraction})
-            put_bits(out, v);
-    }
+    if (s.native.has_value())
+        flight::test::append_native_state(out, *s.native);
     return out.take();
 }
 
