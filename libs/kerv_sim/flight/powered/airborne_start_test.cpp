@@ -1,7 +1,8 @@
 #include "kerv_sim/flight/powered/airborne_start.hpp"
 
-#include "kerv_sim/checkpoint/flight_state.hpp"
 #include "kerv_sim/flight/powered/controls.hpp"
+#include "kerv_sim/flight/powered/hover_setup.hpp"
+#include "kerv_sim/flight/powered/law_fixtures.hpp"
 #include "kerv_sim/flight/powered/step_fixtures.hpp"
 #include "kerv_sim/math.hpp"
 
@@ -20,12 +21,6 @@ using kerv_sim::flight::state::FlightState;
 using kerv_sim::models::config::Configuration;
 namespace start = powered::airborne_start;
 using Vec3 = kerv_sim::geometry::Vec3;
-
-std::vector<std::uint8_t> encoded(const FlightState& s) {
-    kerv_codec::BitWriter writer;
-    EXPECT_TRUE(kerv_sim::checkpoint::flight_state::encode_flight_state(s, writer).has_value());
-    return writer.take_bytes();
-}
 
 Configuration configuration(double empty, double fuel, double max_takeoff, double thrust,
                             kerv_formats::aircraft::Envelope envelope) {
@@ -126,9 +121,9 @@ TEST(AirborneStart, PreconditionsLeaveTheStateUnchanged) {
     states.push_back(exact_state());
     states.back().research.emplace();
     for (std::size_t i = 0; i < states.size(); ++i) {
-        const auto before = encoded(states[i]);
+        const auto before = encoded_state_hash(states[i]);
         EXPECT_FALSE(start::trim_rotorcraft_start(states[i], offset, never_called())) << i;
-        EXPECT_EQ(encoded(states[i]), before) << i;
+        EXPECT_EQ(encoded_state_hash(states[i]), before) << i;
     }
     // In native mode (a state the checkpoint does not code).
     FlightState native = ah64();
@@ -211,15 +206,15 @@ TEST(AirborneStart, TrialsLeaveTheStateByteIdentical) {
     int calls = 0;
     const LinearPlant plant{{0.6, 0.05, 0.1}, false, &calls};
     const FlightState jet = lift_jet();
-    const auto before = encoded(jet);
+    const auto before = encoded_state_hash(jet);
     const auto r = start::jet_start_trial(jet, {0.6, 0.05, 0.1}, plant);
-    EXPECT_EQ(encoded(jet), before);
+    EXPECT_EQ(encoded_state_hash(jet), before);
     EXPECT_EQ(calls, 1);
     (void)r;
     const FlightState heli = ah64();
-    const auto heli_before = encoded(heli);
+    const auto heli_before = encoded_state_hash(heli);
     (void)start::rotor_start_trial(heli, {0.2, 0.1, 0.0}, plant);
-    EXPECT_EQ(encoded(heli), heli_before);
+    EXPECT_EQ(encoded_state_hash(heli), heli_before);
 }
 
 TEST(AirborneStart, JetStartsLevelWithRefinedThrottleAndPitch) {
@@ -269,9 +264,9 @@ TEST(AirborneStart, JetValuesStayInTheirRanges) {
 TEST(AirborneStart, JetWithoutStartAirspeedIsUnchanged) {
     FlightState s = lift_jet();
     s.position_ft[1] = 60000.0; // above the envelope
-    const auto before = encoded(s);
+    const auto before = encoded_state_hash(s);
     EXPECT_FALSE(start::trim_rotorcraft_start(s, {1.0, 0.0, 0.0}, never_called()));
-    EXPECT_EQ(encoded(s), before);
+    EXPECT_EQ(encoded_state_hash(s), before);
 }
 
 TEST(AirborneStart, TiltrotorInAeroplaneModeOrInAHover) {
@@ -329,6 +324,91 @@ TEST(AirborneStart, GroundStartSpinsTheRotorUpOnACopy) {
     start::spin_up_rotor(tilt, [](FlightState&) {}, 2);
     EXPECT_EQ(tilt.powered.nacelle_fraction, 1.0);
     EXPECT_EQ(tilt.powered.nacelle_command, 1.0);
+}
+
+} // namespace
+
+namespace {
+
+using namespace kerv_sim::flight;
+using namespace kerv_sim::flight::test;
+
+struct LevelGround {
+    double height_ft = 0.0;
+    input::GroundSample operator()(double, double) const {
+        return ground::level_sample(height_ft, false);
+    }
+};
+
+// One powered step on the copy over level ground.
+void powered_trial_tick(state::FlightState& copy, double ground_height_ft) {
+    input::GroundMemo memo;
+    gear_contact::GearContact contact;
+    copy.tick += 1;
+    step_once(copy, LevelGround{ground_height_ft}, memo, contact);
+}
+
+TEST(AirborneStart, TrialOfTheHoverTrimInThePoweredStep) {
+    state::FlightState s = ah64_state(3000.0);
+    ASSERT_TRUE(powered::hover_setup::set_up_hover(s));
+    const powered::airborne_start::TrialValues x{s.powered.collective_position, s.pitch_rad,
+                                                 s.powered.trim[0]};
+    const auto r = powered::airborne_start::rotor_start_trial(s, x, &powered_trial_tick);
+    EXPECT_EQ(r[0], 0.0); // no speed: no flight path
+    EXPECT_LT(std::fabs(r[1]), 0.05);
+    EXPECT_LT(std::fabs(r[2]), 0.05);
+    // The same trial again gives the same bits; more collective climbs.
+    EXPECT_EQ(powered::airborne_start::rotor_start_trial(s, x, &powered_trial_tick), r);
+    auto more = x;
+    more[0] += 0.05;
+    EXPECT_GT(powered::airborne_start::rotor_start_trial(s, more, &powered_trial_tick)[1], r[1]);
+}
+
+} // namespace
+
+namespace {
+
+using namespace kerv_sim::flight;
+using namespace kerv_sim::flight::test;
+
+template <LawFunction Law> powered::airborne_start::TrialTick law_trial(int* calls) {
+    return [calls](state::FlightState& copy, double ground_height_ft) {
+        ++*calls;
+        input::GroundMemo memo;
+        gear_contact::GearContact contact;
+        law_tick(copy, LevelGround{ground_height_ft}, memo, contact, {0.0, 0.0, 0.0}, Law);
+    };
+}
+
+TEST(AirborneStart, JetAndTiltrotorStartThroughTheirLaws) {
+    using kerv_formats::aircraft::AircraftId;
+    for (const AircraftId id : {AircraftId::Av8, AircraftId::Yak141}) {
+        int calls = 0;
+        state::FlightState s = lift_state(id, 10000.0, 5000.0);
+        state::FlightState again = s;
+        ASSERT_TRUE(powered::airborne_start::trim_rotorcraft_start(s, {0.0, 0.0, 0.0},
+                                                                   law_trial<jet_tick>(&calls)));
+        EXPECT_LE(calls, 41);
+        EXPECT_GE(s.throttle, 0.0);
+        EXPECT_LE(s.throttle, 1.0);
+        EXPECT_GE(s.pitch_rad, -0.3);
+        EXPECT_LE(s.pitch_rad, 0.6);
+        EXPECT_EQ(s.powered.trim[1], 0.0);
+        EXPECT_EQ(s.powered.trim[2], 0.0);
+        calls = 0;
+        ASSERT_TRUE(powered::airborne_start::trim_rotorcraft_start(again, {0.0, 0.0, 0.0},
+                                                                   law_trial<jet_tick>(&calls)));
+        EXPECT_EQ(encoded_state_hash(again), encoded_state_hash(s));
+    }
+    int calls = 0;
+    state::FlightState v22 = lift_state(AircraftId::V22, 5000.0, 5000.0);
+    ASSERT_TRUE(powered::airborne_start::trim_rotorcraft_start(
+        v22, {0.0, 0.0, 0.0}, law_trial<tiltrotor_tick>(&calls)));
+    EXPECT_LE(calls, 41);
+    EXPECT_GE(calls, 1);
+    EXPECT_EQ(v22.powered.nacelle_fraction, 0.0);
+    EXPECT_GE(v22.pitch_rad, -0.3);
+    EXPECT_LE(v22.pitch_rad, 0.6);
 }
 
 } // namespace

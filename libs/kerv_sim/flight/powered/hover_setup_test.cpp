@@ -1,9 +1,9 @@
 #include "kerv_sim/flight/powered/hover_setup.hpp"
 
-#include "kerv_sim/checkpoint/flight_state.hpp"
 #include "kerv_sim/flight/powered/controls.hpp"
 #include "kerv_sim/flight/powered/cruise_power.hpp"
 #include "kerv_sim/flight/powered/rotor_trim.hpp"
+#include "kerv_sim/flight/powered/law_fixtures.hpp"
 #include "kerv_sim/flight/powered/step_fixtures.hpp"
 #include "kerv_sim/math.hpp"
 
@@ -23,12 +23,6 @@ using kerv_sim::flight::state::FlightState;
 using kerv_sim::models::config::Configuration;
 namespace hover_setup = powered::hover_setup;
 namespace cruise_power = powered::cruise_power;
-
-std::vector<std::uint8_t> encoded(const FlightState& s) {
-    kerv_codec::BitWriter writer;
-    EXPECT_TRUE(kerv_sim::checkpoint::flight_state::encode_flight_state(s, writer).has_value());
-    return writer.take_bytes();
-}
 
 Configuration configuration(double empty, double fuel, double max_takeoff, double thrust) {
     Configuration c = ah64_configuration();
@@ -113,22 +107,22 @@ TEST(HoverSetup, TrimAtSpeedFliesLevelAlongTheHeading) {
 TEST(HoverSetup, NoTrimLeavesTheStateAsItWas) {
     FlightState s = rotorcraft(AircraftId::Ah64, ah64_configuration());
     s.payload_lbs = 60000.0;
-    const auto before = encoded(s);
+    const auto before = encoded_state_hash(s);
     EXPECT_FALSE(hover_setup::trim_at_speed(s, 0.0));
-    EXPECT_EQ(encoded(s), before);
+    EXPECT_EQ(encoded_state_hash(s), before);
     // set_up_hover zeroes speed and velocity for its search and puts them back.
     EXPECT_FALSE(hover_setup::set_up_hover(s));
-    EXPECT_EQ(encoded(s), before);
+    EXPECT_EQ(encoded_state_hash(s), before);
     // Layouts that do not fit.
     EXPECT_FALSE(hover_setup::trim_tandem_at_speed(s, 0.0));
     EXPECT_FALSE(hover_setup::trim_side_by_side_at_speed(s, 0.0, 90.0));
-    EXPECT_EQ(encoded(s), before);
+    EXPECT_EQ(encoded_state_hash(s), before);
     // No powered lift at all.
     FlightState plain = exact_state();
-    const auto plain_before = encoded(plain);
+    const auto plain_before = encoded_state_hash(plain);
     EXPECT_FALSE(hover_setup::set_up_hover(plain));
     EXPECT_FALSE(hover_setup::trim_at_speed(plain, 0.0));
-    EXPECT_EQ(encoded(plain), plain_before);
+    EXPECT_EQ(encoded_state_hash(plain), plain_before);
 }
 
 TEST(HoverSetup, RotorcraftHoverZeroesTheMotion) {
@@ -157,7 +151,7 @@ TEST(HoverSetup, TiltrotorNacelleRangeAndRotorSpeed) {
     FlightState at_range = base;
     ASSERT_TRUE(hover_setup::trim_side_by_side_at_speed(above, 0.0, range + 50.0));
     ASSERT_TRUE(hover_setup::trim_side_by_side_at_speed(at_range, 0.0, range));
-    EXPECT_EQ(encoded(above), encoded(at_range));
+    EXPECT_EQ(encoded_state_hash(above), encoded_state_hash(at_range));
     EXPECT_EQ(above.powered.nacelle_fraction, 1.0);
     EXPECT_EQ(above.powered.nacelle_command, 1.0);
     EXPECT_EQ(above.powered.target_rotor_speed_ratio, 1.0);
@@ -168,7 +162,7 @@ TEST(HoverSetup, TiltrotorNacelleRangeAndRotorSpeed) {
     FlightState zero = base;
     ASSERT_TRUE(hover_setup::trim_side_by_side_at_speed(negative, 250.0, -5.0));
     ASSERT_TRUE(hover_setup::trim_side_by_side_at_speed(zero, 250.0, 0.0));
-    EXPECT_EQ(encoded(negative), encoded(zero));
+    EXPECT_EQ(encoded_state_hash(negative), encoded_state_hash(zero));
     EXPECT_EQ(zero.powered.nacelle_fraction, 0.0);
     EXPECT_EQ(zero.powered.target_rotor_speed_ratio, tilt.airplane_rotor_speed);
     EXPECT_EQ(zero.powered.rotor_speed_ratio, tilt.airplane_rotor_speed);
@@ -179,9 +173,9 @@ TEST(HoverSetup, StoppedEngineGivesNoPowerAndNoTiltrotorTrim) {
     EXPECT_GT(hover_setup::side_by_side_power_limit(s, 1000.0), 0.0);
     s.engine_running = false;
     EXPECT_EQ(hover_setup::side_by_side_power_limit(s, 1000.0), 0.0);
-    const auto before = encoded(s);
+    const auto before = encoded_state_hash(s);
     EXPECT_FALSE(hover_setup::trim_side_by_side_at_speed(s, 0.0, 90.0));
-    EXPECT_EQ(encoded(s), before);
+    EXPECT_EQ(encoded_state_hash(s), before);
 }
 
 TEST(HoverSetup, JetHoversWithTheNozzlesDown) {
@@ -210,9 +204,9 @@ TEST(HoverSetup, JetHoversWithTheNozzlesDown) {
 
 TEST(HoverSetup, JetThatCannotHoverChangesNothing) {
     FlightState s = lift_jet(2000.0, 16000.0);
-    const auto before = encoded(s);
+    const auto before = encoded_state_hash(s);
     EXPECT_FALSE(hover_setup::set_up_hover(s));
-    EXPECT_EQ(encoded(s), before);
+    EXPECT_EQ(encoded_state_hash(s), before);
 }
 
 TEST(HoverSetup, FlightSetupStartsAHelicopterTrimmed) {
