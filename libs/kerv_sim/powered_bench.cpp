@@ -17,12 +17,12 @@ namespace flight = kerv_sim::flight;
 // the first ten seconds of the hover.
 constexpr int kFlightTicks = 1200;
 
-void BM_PoweredStepHelicopter(benchmark::State& bench) {
+// Times `tick(state, memo, contact)` on a hovering Ah64, putting it back every `kFlightTicks`.
+template <class Tick> void hover_ticks(benchmark::State& bench, const Tick& tick) {
     const FlightState start = flight::test::hovering_rotorcraft(AircraftId::Ah64);
     FlightState s = start;
     flight::input::GroundMemo memo;
     flight::gear_contact::GearContact contact;
-    const flight::ground::FlatGroundAtZero ground;
     int flown = 0;
     for (auto _ : bench) {
         if (flown == kFlightTicks) {
@@ -33,32 +33,28 @@ void BM_PoweredStepHelicopter(benchmark::State& bench) {
             flown = 0;
             bench.ResumeTiming();
         }
-        s.tick += 1;
-        flight::test::step_once(s, ground, memo, contact);
+        tick(s, memo, contact);
         benchmark::DoNotOptimize(s.position_ft);
         ++flown;
     }
 }
 
-void BM_FlightTickHelicopterHover(benchmark::State& bench) {
-    const FlightState start = flight::test::hovering_rotorcraft(AircraftId::Ah64);
-    FlightState s = start;
-    flight::gear_contact::GearContact contact;
-    const flight::input::FlightInput hands_off;
+void BM_PoweredStepHelicopter(benchmark::State& bench) {
     const flight::ground::FlatGroundAtZero ground;
-    int flown = 0;
-    for (auto _ : bench) {
-        if (flown == kFlightTicks) {
-            bench.PauseTiming();
-            s = start;
-            contact = {};
-            flown = 0;
-            bench.ResumeTiming();
-        }
+    hover_ticks(bench, [&](FlightState& s, flight::input::GroundMemo& memo,
+                           flight::gear_contact::GearContact& contact) {
+        s.tick += 1;
+        flight::test::step_once(s, ground, memo, contact);
+    });
+}
+
+void BM_FlightTickHelicopterHover(benchmark::State& bench) {
+    const flight::ground::FlatGroundAtZero ground;
+    const flight::input::FlightInput hands_off;
+    hover_ticks(bench, [&](FlightState& s, flight::input::GroundMemo&,
+                           flight::gear_contact::GearContact& contact) {
         flight::step::flight_step_entry(s, hands_off, ground, contact);
-        benchmark::DoNotOptimize(s.position_ft);
-        ++flown;
-    }
+    });
 }
 
 BENCHMARK(BM_PoweredStepHelicopter);

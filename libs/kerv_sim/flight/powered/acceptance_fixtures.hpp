@@ -19,15 +19,14 @@
 
 namespace kerv_sim::flight::test {
 
-// The round figures of a Ch47: its masses, 6 ft of gear and a 1-G envelope from the hover to
-// 280 ft/s.
+// The round figures of `plain_configuration` with a Ch47's masses, 6 ft of gear and a 1-G
+// envelope from the hover to 280 ft/s.
 inline models::config::Configuration ch47_configuration() {
-    models::config::Configuration c;
+    auto c = plain_configuration();
     c.mass = {23400.0, 6800.0, 50000.0};
     c.propulsion = {1.0, 0.0, 1.5, 0.0};
     c.aerodynamics.envelopes = {level_envelope(0.0, 280.0)};
     c.equipment = models::variety::standard_equipment(6.0);
-    c.tuning = models::config::standard_tuning();
     return c;
 }
 
