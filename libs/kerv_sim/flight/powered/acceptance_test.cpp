@@ -173,6 +173,23 @@ TEST(HoverHoldAcceptance, EachHoldThatDropsIsToldOnce) {
               std::vector<std::string>{"Hover hold is not available on the ground"});
 }
 
+// Fails with the entry as built: it compares the mode before and after the step only, so a hold
+// that the pilot's switch engages and the landing ends in the same tick leaves "Hover hold
+// engaged" as the last word while the hold is off. Disabled until the entry also posts the
+// message when the step's hover report shows hover hold in force before its controller ran.
+TEST(HoverHoldAcceptance, DISABLED_HoldEngagedAndEndedInOneTickIsToldOff) {
+    const ground::FlatRunwayInWind runway(wind_of("calm"));
+    FlightState s = hovering_rotorcraft(AircraftId::Ah64, 6.2);
+    // Sinking 1 ft a tick: the tick that engages the hold ends on the gear.
+    s.velocity_fps[1] = -60.0;
+    EntryFlight f(std::move(s));
+    f.tick(with_actions({kToggleHover}), runway);
+    ASSERT_EQ(f.state.autopilot.mode, AutopilotMode::Off);
+    ASSERT_TRUE(f.state.report.hover.has_value());
+    EXPECT_EQ(f.state.report.hover->mode_before, 3);
+    EXPECT_EQ(f.messages, (std::vector<std::string>{kEngaged, kOff}));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Scripted flights of the tiltrotor and the lift jets.
 
