@@ -54,8 +54,9 @@ struct HoverCase {
     std::array<double, 3> end_ft;
 };
 
-// Where each aircraft ends after a minute of hover hold from (0, 200, 0). Every one stays
-// within 10 ft of its start: the hold pulls it back after a first drift.
+// Where each aircraft ends after a minute of hover hold from (0, 200, 0). Every one ends within
+// 10 ft of its start and 0.5 ft of its height: the hold slows a first drift of a few feet and
+// starts to pull it back.
 constexpr std::array<HoverCase, 6> kHoverCases{{
     {AircraftId::Ah64, "calm", {7.8009824749226242, 200.00549181095491, -0.0095255746584595232}},
     {AircraftId::Ah64, "wind15", {9.6066906943639907, 200.2393440351847, 0.42487070098306962}},
