@@ -54,7 +54,8 @@ bool write_seed(const fs::path& root, const std::string& reader, const std::stri
     std::error_code error;
     fs::create_directories(folder, error);
     std::ofstream out(folder / name, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     out.close();
     if (!out) {
         std::fprintf(stderr, "cannot write %s\n", (folder / name).string().c_str());

@@ -29,7 +29,9 @@ void post(state::FlightState& state, std::string_view text) {
     aircraft_systems::push_system_message(state.systems, text);
 }
 
-double clamp01(double v) { return math::clamp_checked(v, 0.0, 1.0); }
+double clamp01(double v) {
+    return math::clamp_checked(v, 0.0, 1.0);
+}
 
 const models::variety::VarietyFlightModel* variety_of(const state::FlightState& state) {
     return std::get_if<models::variety::VarietyFlightModel>(&state.model);
@@ -115,8 +117,7 @@ void autopilot_request(state::FlightState& state, Switch which, Request request)
         return;
     }
     const bool was_hover = state.autopilot.mode == AutopilotMode::HoverHold;
-    engage_autopilot_mode(state.autopilot, which, request, state.heading_rad,
-                          state.position_ft[1]);
+    engage_autopilot_mode(state.autopilot, which, request, state.heading_rad, state.position_ft[1]);
     if (!was_hover && state.autopilot.mode == AutopilotMode::HoverHold)
         post(state, "Hover hold engaged");
 }
@@ -296,7 +297,9 @@ void lift_request(state::FlightState& state, const input::LiftAction& action) {
 
 } // namespace
 
-bool in_research_mode(const state::FlightState& state) { return state.research.has_value(); }
+bool in_research_mode(const state::FlightState& state) {
+    return state.research.has_value();
+}
 
 bool researched_model_in_force(const state::FlightState& state) {
     return state.research.has_value() && !state.native.has_value();
@@ -346,8 +349,8 @@ void engage_autopilot_mode(autopilot::Autopilot& autopilot, Switch which, Reques
     const AutopilotMode m = mode_of(which);
     const AutopilotMode c = autopilot.mode;
     if (turns_on(autopilot, which, request)) {
-        if (c == AutopilotMode::Off || c == AutopilotMode::HoverHold ||
-            c == AutopilotMode::Orbit || m == AutopilotMode::HoverHold) {
+        if (c == AutopilotMode::Off || c == AutopilotMode::HoverHold || c == AutopilotMode::Orbit ||
+            m == AutopilotMode::HoverHold) {
             autopilot.heading_target_rad = heading_rad;
             autopilot.altitude_target_ft = altitude_ft;
             autopilot.hover_position.reset();

@@ -131,10 +131,10 @@ AirframeLimits airframe_step(const state::FlightState& state,
         limits.corner_speed_fps = corner->min_speed_fps;
         limits.corner_g = static_cast<double>(corner->g);
         if (speed < limits.corner_speed_fps) {
-            limits.corner_fraction = math::clamp_data(
-                (speed - limits.flap_stall_speed_fps) /
-                    (limits.corner_speed_fps - limits.flap_stall_speed_fps),
-                0.0, 1.0);
+            limits.corner_fraction =
+                math::clamp_data((speed - limits.flap_stall_speed_fps) /
+                                     (limits.corner_speed_fps - limits.flap_stall_speed_fps),
+                                 0.0, 1.0);
             const double top = with_extra_g(limits.corner_g, extra_g);
             double pull = 1.0 + (top - 1.0) * limits.corner_fraction;
             if (!extra_g)
@@ -165,20 +165,20 @@ DragBreakdown drag_breakdown(const state::FlightState& state,
     d.g_pull_drag_lbs = math::fmax_keep(math::fabs(inputs.load_factor) - 1.0, 0.0) *
                         aero.g_pull_drag_f8 * weight / 256.0;
     d.gear_on_ground = inputs.gear_on_ground;
-    d.gear_drag_lbs = inputs.gear_on_ground != 0
-                          ? 0.0
-                          : state.gear_position * static_cast<double>(profile.gear) * weight / 256.0;
+    d.gear_drag_lbs =
+        inputs.gear_on_ground != 0
+            ? 0.0
+            : state.gear_position * static_cast<double>(profile.gear) * weight / 256.0;
     d.deployable_factor = research ? inputs.speed_percent / 100.0 : 1.0;
     d.flaps_drag_lbs = state.flaps_position * static_cast<double>(profile.flaps) * weight / 256.0 *
                        d.deployable_factor;
-    d.airbrake_drag_lbs = state.airbrake_position * static_cast<double>(profile.airbrake) *
-                          weight / 256.0 * d.deployable_factor;
+    d.airbrake_drag_lbs = state.airbrake_position * static_cast<double>(profile.airbrake) * weight /
+                          256.0 * d.deployable_factor;
     d.sideslip_drag_lbs = inputs.sideslip_drag_lbs;
     d.extra_drag_percent = inputs.extra_drag_percent;
 
-    d.base_drag_lbs = d.clean_drag_lbs + d.load_drag_lbs + d.sideslip_drag_lbs +
-                      d.g_pull_drag_lbs + d.gear_drag_lbs + d.flaps_drag_lbs +
-                      d.airbrake_drag_lbs;
+    d.base_drag_lbs = d.clean_drag_lbs + d.load_drag_lbs + d.sideslip_drag_lbs + d.g_pull_drag_lbs +
+                      d.gear_drag_lbs + d.flaps_drag_lbs + d.airbrake_drag_lbs;
     d.total_drag_lbs = d.base_drag_lbs * (1.0 + inputs.extra_drag_percent / 100.0);
 
     if (research) {
@@ -197,16 +197,17 @@ double native_speed_percent(const state::FlightState& state, double reference_fp
     const auto speed_f8 = math::sat_cast<std::int32_t>(state.airspeed_fps * 256.0);
     const auto altitude_f8 = math::sat_cast<std::int32_t>(state.position_ft[1] * 256.0);
     // A NaN reference reaches the retail rule as 0, which it refuses; finite ones are at least 1.
-    const auto reference = math::isnan(reference_fps)
-                               ? std::int16_t{0}
-                               : math::sat_cast<std::int16_t>(
-                                     math::fmax_keep(math::round(reference_fps), 1.0));
+    const auto reference =
+        math::isnan(reference_fps)
+            ? std::int16_t{0}
+            : math::sat_cast<std::int16_t>(math::fmax_keep(math::round(reference_fps), 1.0));
     double percent = 0.0;
-    if (const auto retail =
-            kerv_formats::flight_model::native_upper_speed_bound(speed_f8, altitude_f8, reference)) {
+    if (const auto retail = kerv_formats::flight_model::native_upper_speed_bound(
+            speed_f8, altitude_f8, reference)) {
         percent = static_cast<double>(*retail);
     } else {
-        const double divisor = math::isnan(reference_fps) ? 1.0 : math::fmax_keep(reference_fps, 1.0);
+        const double divisor =
+            math::isnan(reference_fps) ? 1.0 : math::fmax_keep(reference_fps, 1.0);
         percent = static_cast<double>(
             math::sat_cast<std::int64_t>(math::round(state.airspeed_fps / divisor * 100.0)));
     }

@@ -121,7 +121,8 @@ std::optional<double> rotor_speed_limit(const state::FlightState& state) {
         return never_exceed * kFpsPerKnot;
     const double angle =
         math::clamp_checked(state.powered.nacelle_fraction, 0.0, 1.0) * tilt->nacelle_range_degrees;
-    const double kt = math::fmin_keep(powered::tiltrotor::conversion_corridor_at(tilt->corridor, angle).second, never_exceed);
+    const double kt = math::fmin_keep(
+        powered::tiltrotor::conversion_corridor_at(tilt->corridor, angle).second, never_exceed);
     return kt * kFpsPerKnot *
            math::sqrt(envelope::air_density(0.0) / envelope::air_density(state.position_ft[1]));
 }

@@ -2,7 +2,10 @@
 
 #include "kerv_sim/flight/actions.hpp"
 #include "kerv_sim/flight/fuel.hpp"
+#include "kerv_sim/flight/ground.hpp"
+#include "kerv_sim/flight/powered/airborne_start.hpp"
 #include "kerv_sim/flight/setup.hpp"
+#include "kerv_sim/flight/step_entry.hpp"
 #include "kerv_sim/geometry.hpp"
 #include "kerv_sim/math.hpp"
 
@@ -100,8 +103,6 @@ kerv_formats::FormatResult<void> prepare_ground_start(state::FlightState& state,
     const auto* variety = std::get_if<models::variety::VarietyFlightModel>(&state.model);
     const bool rotor = variety != nullptr && variety->lift != nullptr &&
                        (variety->lift->rotor.has_value() || variety->lift->tiltrotor.has_value());
-    if (rotor)
-        throw std::logic_error("the rotor spin-up of a ground start is not available yet");
 
     state.position_ft = {
         pose[0], pose[1] + state::configuration_of(state).equipment.ground_clearance_ft, pose[2]};
@@ -123,6 +124,16 @@ kerv_formats::FormatResult<void> prepare_ground_start(state::FlightState& state,
     state.research->on_ground = 1;
     state.destroyed = false;
     state.autopilot = autopilot::Autopilot{};
+    if (rotor) {
+        // Two seconds of hands-off ticks on a copy standing on the runway spin the rotor up.
+        const double runway_ft = pose[1];
+        powered::airborne_start::spin_up_rotor(state, [runway_ft](state::FlightState& copy) {
+            gear_contact::GearContact contact;
+            step::flight_step_entry(copy, input::FlightInput{},
+                                    ground::FlatRunwayAtHeight(runway_ft), contact);
+        });
+        return {};
+    }
     // No rotor to spin up.
     state.powered.rotor_speed_ratio = 0.0;
     state.powered.target_rotor_speed_ratio = 0.0;

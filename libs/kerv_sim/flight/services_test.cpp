@@ -1,5 +1,6 @@
 #include "kerv_sim/flight/services.hpp"
 
+#include "kerv_sim/flight/powered/step_fixtures.hpp"
 #include "kerv_sim/flight/service_fixtures.hpp"
 
 #include <gtest/gtest.h>
@@ -77,10 +78,31 @@ TEST(GroundStart, RefusalsAndPlacement) {
     EXPECT_EQ(s.velocity_fps, (std::array<double, 3>{0.0, 0.0, 0.0}));
     EXPECT_EQ(s.autopilot, kerv_sim::flight::autopilot::Autopilot{});
     EXPECT_TRUE(is_on_ground(s, 0.0));
+}
 
-    // A rotorcraft needs its rotor spun up, which is not built yet.
-    FlightState heli = helicopter_state();
-    EXPECT_THROW(prepare_ground_start(heli, {0.0, 0.0, 0.0}, 0.0), std::logic_error);
+// The rotor of a helicopter is spun up by two seconds of hands-off flight steps on a copy
+// standing on the runway; the state itself stays where it was placed and does not advance.
+TEST(GroundStart, HelicopterRotorSpinsUpOnACopy) {
+    FlightState heli = ah64_state(500.0);
+    heli.powered.rotor_speed_ratio = 0.0;
+    heli.powered.target_rotor_speed_ratio = 0.0;
+    const auto tick = heli.tick;
+    ASSERT_TRUE(prepare_ground_start(heli, {10.0, 50.0, 20.0}, 0.5));
+    EXPECT_EQ(heli.tick, tick);
+    EXPECT_EQ(heli.position_ft[0], 10.0);
+    EXPECT_EQ(heli.position_ft[2], 20.0);
+    EXPECT_EQ(heli.velocity_fps, (std::array<double, 3>{0.0, 0.0, 0.0}));
+    EXPECT_FALSE(heli.destroyed);
+    // At the ground start's closed throttle the rotor turns on, short of its governed speed.
+    EXPECT_GT(heli.powered.rotor_speed_ratio, 0.85);
+    EXPECT_LT(heli.powered.rotor_speed_ratio, 1.0);
+
+    FlightState again = ah64_state(500.0);
+    again.powered.rotor_speed_ratio = 0.0;
+    again.powered.target_rotor_speed_ratio = 0.0;
+    ASSERT_TRUE(prepare_ground_start(again, {10.0, 50.0, 20.0}, 0.5));
+    EXPECT_EQ(bits(again.powered.rotor_speed_ratio), bits(heli.powered.rotor_speed_ratio));
+    EXPECT_EQ(again.powered, heli.powered);
 }
 
 TEST(IsOnGround, ByMode) {

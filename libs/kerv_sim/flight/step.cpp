@@ -239,7 +239,7 @@ void main_block(FlightState& state, FlightInput first, GroundAccess& ground,
     fuel::update_weight_envelope_scale(state);
 
     const GroundSample before_systems = ground.under(state);
-    run_aircraft_systems_step(state);
+    fuel::run_aircraft_systems_step(state);
 
     const report::Axes stick_before = stick_of(working);
     // The lags are kept yaw, pitch, roll; the damage model takes pitch, roll, yaw.
@@ -374,28 +374,6 @@ ShapedControls shape_controls(const std::array<double, 3>& control_damage, doubl
     shaped.roll_out = math::clamp_checked(roll * f[1] + f[3], -1.0, 1.0);
     shaped.yaw_out = math::clamp_checked(yaw * f[2] + f[4], -1.0, 1.0);
     return shaped;
-}
-
-void run_aircraft_systems_step(FlightState& state) {
-    if (state.destroyed)
-        return;
-    const double flameout_before = state.systems.engine.flameout_seconds;
-    const bool resting =
-        actions::researched_model_in_force(state) && state.research->on_ground != 0;
-    double fuel_lbs = state.fuel_lbs;
-    aircraft_systems::aircraft_systems_step(state.systems, state.engine_running, state.throttle,
-                                            state.load_factor, state.heat, resting, fuel_lbs);
-    if (!state.cheats.unlimited_fuel)
-        state.fuel_lbs = fuel_lbs;
-    const auto& engine = state.systems.engine;
-    if (flameout_before > 0.0 && engine.flameout_seconds == 0.0 && engine.power_fraction > 0.0)
-        state.engine_running = true;
-    if (engine.flameout_seconds > 0.0 || !(engine.power_fraction > 0.0)) {
-        state.engine_running = false;
-        state.afterburner_selected = false;
-    }
-    if (state.systems.structure.destroyed || state.systems.pilot.dead)
-        state.destroyed = true;
 }
 
 void flight_step(FlightState& state, const FlightInput& input, GroundAccess& ground,

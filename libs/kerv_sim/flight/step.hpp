@@ -63,14 +63,6 @@ struct ShapedControls {
 ShapedControls shape_controls(const std::array<double, 3>& control_damage, double pitch,
                               double roll, double yaw);
 
-// The aircraft-systems tick of an intact aircraft: the systems step with the engine switch,
-// throttle, the last load factor, the ground-impact marker, whether the research model has the
-// aircraft on its gear, and the internal fuel (a leak drains it, kept unless fuel is frozen);
-// then the automatic relight, the engine and afterburner switches off while the engine has
-// failed, and the aircraft destroyed when the systems lost it or the pilot died. Nothing for a
-// destroyed aircraft.
-void run_aircraft_systems_step(state::FlightState& state);
-
 // One tick of the aircraft. `memo` is empty at the start of every step; the caller's input is
 // only read. `contact` is the aircraft's gear-contact record, kept by the owner of the state
 // beside it from one step to the next.

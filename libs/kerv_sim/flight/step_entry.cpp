@@ -29,7 +29,13 @@ void flight_step_entry(state::FlightState& state, const input::FlightInput& inpu
     GroundAccess access(memo, ground);
     flight_step(state, input, access, contact);
 
-    if (hover_hold_before && state.autopilot.mode != autopilot::AutopilotMode::HoverHold)
+    // A hold engaged by this step's own switch and ended within it (a touchdown) is told off
+    // too: the step's hover report saw the mode held.
+    const bool held_in_step = state.report.hover.has_value() &&
+                              state.report.hover->mode_before ==
+                                  static_cast<std::uint8_t>(autopilot::AutopilotMode::HoverHold);
+    if ((hover_hold_before || held_in_step) &&
+        state.autopilot.mode != autopilot::AutopilotMode::HoverHold)
         aircraft_systems::push_system_message(state.systems, kHoverHoldOffMessage);
     state.report.tick = state.tick;
 }

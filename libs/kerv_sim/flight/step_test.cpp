@@ -1,4 +1,6 @@
 #include "kerv_sim/flight/step.hpp"
+
+#include "kerv_sim/flight/fuel.hpp"
 #include "kerv_sim/flight/step_entry.hpp"
 
 #include "kerv_codec/checksum.hpp"
@@ -370,14 +372,14 @@ TEST(RunAircraftSystemsStep, EngineSwitchesAndLoss) {
     FlightState s = seated();
     s.afterburner_selected = true;
     s.systems.engine.flameout_seconds = 3.0;
-    run_aircraft_systems_step(s);
+    kerv_sim::flight::fuel::run_aircraft_systems_step(s);
     EXPECT_FALSE(s.engine_running);
     EXPECT_FALSE(s.afterburner_selected);
     EXPECT_FALSE(s.destroyed);
 
     FlightState dead = seated();
     dead.systems.pilot.dead = true;
-    run_aircraft_systems_step(dead);
+    kerv_sim::flight::fuel::run_aircraft_systems_step(dead);
     EXPECT_TRUE(dead.destroyed);
 
     // Nothing at all for a destroyed aircraft.
@@ -385,7 +387,7 @@ TEST(RunAircraftSystemsStep, EngineSwitchesAndLoss) {
     d.destroyed = true;
     d.systems.engine.flameout_seconds = 3.0;
     const FlightState before = d;
-    run_aircraft_systems_step(d);
+    kerv_sim::flight::fuel::run_aircraft_systems_step(d);
     EXPECT_TRUE(d.systems == before.systems && d.engine_running == before.engine_running);
 }
 

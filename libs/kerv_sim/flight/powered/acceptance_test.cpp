@@ -178,7 +178,7 @@ TEST(HoverHoldAcceptance, EachHoldThatDropsIsToldOnce) {
 // that the pilot's switch engages and the landing ends in the same tick leaves "Hover hold
 // engaged" as the last word while the hold is off. Disabled until the entry also posts the
 // message when the step's hover report shows hover hold in force before its controller ran.
-TEST(HoverHoldAcceptance, DISABLED_HoldEngagedAndEndedInOneTickIsToldOff) {
+TEST(HoverHoldAcceptance, HoldEngagedAndEndedInOneTickIsToldOff) {
     const ground::FlatRunwayInWind runway(wind_of("calm"));
     FlightState s = hovering_rotorcraft(AircraftId::Ah64, 6.2);
     // Sinking 1 ft a tick: the tick that engages the hold ends on the gear.
