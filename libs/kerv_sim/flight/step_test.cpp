@@ -7,6 +7,7 @@
 #include "kerv_sim/checkpoint/flight_state.hpp"
 #include "kerv_sim/flight/ejection.hpp"
 #include "kerv_sim/flight/powered/law_fixtures.hpp"
+#include "kerv_sim/flight/scripted_flight.hpp"
 #include "kerv_sim/flight/seats.hpp"
 #include "kerv_sim/flight/service_fixtures.hpp"
 #include "kerv_sim/flight/services.hpp"
@@ -550,16 +551,7 @@ TEST(FlightStep, ControlDamageShapesTheStickTheSystemsSee) {
 // The F18 in native mode with the synthetic tables.
 FlightState f18_native() {
     FlightState s = f18();
-    const auto native =
-        kerv_sim::models::config::resolve_native_configuration(state::configuration_of(s));
-    if (!native)
-        throw std::logic_error("fixture F18 has no native configuration: " +
-                               native.error().message);
-    if (!services::enter_hybrid_mode(s, *native, 1))
-        throw std::logic_error("fixture F18 does not enter native mode");
-    static const auto tables = std::make_shared<const kerv_formats::flight_model::NativeTables>(
-        kerv_test_support::native_test_tables());
-    s.native->tables = tables;
+    kerv_sim::flight::test::enter_native_mode(s);
     return s;
 }
 
