@@ -8,6 +8,7 @@
 
 #include "kerv_sim/flight/ejection.hpp"
 #include "kerv_sim/flight/slow_systems.hpp"
+#include "kerv_sim/test_golden.hpp"
 
 #include <gtest/gtest.h>
 
@@ -193,7 +194,7 @@ TEST(AcceptanceFlights, ExactF18OnTheAirframePath) {
     EXPECT_FALSE(a.state.destroyed);
     EXPECT_EQ(a.state.tick, 1200u);
     EXPECT_EQ(a.state.report.step_outcome, kAirframeOutcome);
-    EXPECT_EQ(a.hash, 0x666b143fbfaa9663ull) << std::hex << a.hash;
+    KERV_EXPECT_GOLDEN(a.hash, 0x666b143fbfaa9663ull) << std::hex << a.hash;
 }
 
 TEST(AcceptanceFlights, ResearchedF18FromTheRunwayRoundACircuitToAStop) {
@@ -233,7 +234,7 @@ TEST(AcceptanceFlights, ResearchedF18FromTheRunwayRoundACircuitToAStop) {
         EXPECT_TRUE(sample.on_runway);
         EXPECT_EQ(sample.height_ft, runway_ft);
     }
-    EXPECT_EQ(a.hash, 0xcbecb6a312961d6cull) << std::hex << a.hash;
+    KERV_EXPECT_GOLDEN(a.hash, 0xcbecb6a312961d6cull) << std::hex << a.hash;
 }
 
 TEST(AcceptanceFlights, NativeF18FliesTwelveHundredAirborneSteps) {

@@ -13,6 +13,7 @@
 #include "kerv_sim/flight/services.hpp"
 #include "kerv_sim/flight/trace.hpp"
 #include "kerv_sim/flight/wreck.hpp"
+#include "kerv_sim/test_golden.hpp"
 #include "kerv_test_support/native_tables.hpp"
 
 #include <gtest/gtest.h>
@@ -710,7 +711,7 @@ TEST(FlightStepDeterminism, ScriptedF18FlightOnTheAirframePath) {
     EXPECT_FALSE(a.final_state.destroyed);
     EXPECT_EQ(a.final_state.report.step_outcome, 6);
     EXPECT_EQ(a.final_state.tick, 1200u);
-    EXPECT_EQ(a.hash, 0x37bffcab26d18876ull) << std::hex << a.hash;
+    KERV_EXPECT_GOLDEN(a.hash, 0x37bffcab26d18876ull) << std::hex << a.hash;
 }
 
 TEST(FlightStepDeterminism, ScriptedVarietyJetWithResearchModel) {
@@ -721,7 +722,7 @@ TEST(FlightStepDeterminism, ScriptedVarietyJetWithResearchModel) {
     EXPECT_EQ(a.traces, b.traces);
     EXPECT_FALSE(a.final_state.destroyed);
     EXPECT_EQ(a.final_state.report.step_outcome, 7);
-    EXPECT_EQ(a.hash, 0xf0d1f9d569f4d7b1ull) << std::hex << a.hash;
+    KERV_EXPECT_GOLDEN(a.hash, 0xf0d1f9d569f4d7b1ull) << std::hex << a.hash;
 }
 
 TEST(FlightStepDeterminism, CloneSteppedAlikeIsBitIdentical) {

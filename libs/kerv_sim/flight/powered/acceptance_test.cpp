@@ -4,6 +4,7 @@
 // flights of the tiltrotor and the two lift jets, every one bit-identical run to run.
 
 #include "kerv_sim/flight/powered/acceptance_fixtures.hpp"
+#include "kerv_sim/test_golden.hpp"
 
 #include <gtest/gtest.h>
 
@@ -78,7 +79,7 @@ TEST(HoverHoldAcceptance, HoldsAMinuteAtARecordedPlaceTwiceAlike) {
         EXPECT_FALSE(a.state.destroyed);
         EXPECT_EQ(a.state.tick, static_cast<std::uint64_t>(kMinute));
         const auto& p = a.state.position_ft;
-        EXPECT_EQ(p, c.end_ft) << std::setprecision(17) << p[0] << ", " << p[1] << ", " << p[2];
+        KERV_EXPECT_GOLDEN(p, c.end_ft) << std::setprecision(17) << p[0] << ", " << p[1] << ", " << p[2];
         EXPECT_EQ(encoded_state_hash(a.state), encoded_state_hash(b.state));
         EXPECT_EQ(a.state.report, b.state.report);
         EXPECT_EQ(a.contact, b.contact);
@@ -249,7 +250,7 @@ TEST(PoweredLiftAcceptance, ScriptedMinuteTwiceBitIdentical) {
         EXPECT_EQ(a.state.report.step_outcome, 7);
         EXPECT_FALSE(a.state.destroyed);
         EXPECT_EQ(a.state.tick, static_cast<std::uint64_t>(kMinute));
-        EXPECT_EQ(a.hash, c.hash) << std::hex << a.hash;
+        KERV_EXPECT_GOLDEN(a.hash, c.hash) << std::hex << a.hash;
     }
 }
 
