@@ -153,9 +153,12 @@ RunResult run_program(const std::vector<std::string>& args, const fs::path& cwd)
     startup.hStdOutput = out_file;
     startup.hStdError = err_file;
     PROCESS_INFORMATION process{};
-    const BOOL started =
-        ::CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                         cwd.c_str(), &startup, &process);
+    // Under Wine a process start now and then fails on a busy machine; a few more attempts
+    // keep that from reading as the program's own failure.
+    BOOL started = FALSE;
+    for (int attempt = 0; attempt < 3 && !started; ++attempt)
+        started = ::CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, TRUE, 0,
+                                   nullptr, cwd.c_str(), &startup, &process);
     ::CloseHandle(out_file);
     ::CloseHandle(err_file);
     RunResult result;
